@@ -1,0 +1,78 @@
+// The planar stack driver: the order set, the start states after the substrate, the
+// joining of each layer to the stack states of TE and TM, and the superstrate step
+// after which (C_te, D_te) and (C_tm, D_tm) hold R and T.
+#pragma once
+
+#include "numerics/cmatrix.h"
+
+namespace planar {
+
+using numerics::CMatrix;
+using numerics::cplx;
+using numerics::CVector;
+using numerics::IVector;
+using numerics::RVector;
+
+// The arrays and scalars of the stack solution of one run (TE and TM apart, n x n).
+struct PlanarRun {
+  int n = 0;
+  int iomin = 0;
+  bool pol_te = false;
+  bool pol_tm = false;
+  bool l_info = false;
+  bool diag_state = true;  // true until the first layer that couples the orders
+
+  double lambda = 0.0;
+  double perd = 0.0;
+  double k0 = 0.0;
+  double k0sq = 0.0;
+  double K = 0.0;
+  double kx0 = 0.0;
+  double ky = 0.0;
+  RVector kx;
+  IVector idx;  // idx[j] = j (0-based)
+  RVector k2;
+
+  cplx nk_sup, nk_sub;
+  cplx eps_sup, eps_sub;  // scaled permittivities k0^2 (n + ik)^2
+  double d_sup = 0.0;
+  double d_sub = 0.0;
+  CVector kz_sup, kz_sub;
+  int nprop_sup = 0, ifirst_sup = 0, nprop_sub = 0, ifirst_sub = 0;  // ifirst 0-based
+
+  CVector layer_vec1, layer_vec2;
+  CMatrix C_te, D_te, C_tm, D_tm;
+  CMatrix M1, M2, M3, M4;
+  CMatrix W1, W2;
+};
+
+// kx(j) = (iomin + j) K + kx0, k2(j) = kx(j)^2 + ky^2, idx(j) = j.
+void set_kx_orders(int iomin, int n, double K, double kx0, double ky, RVector& kx, IVector& idx,
+                   RVector& k2);
+// C := 0, D := I.
+void init_stack_state(int n, CMatrix& C, CMatrix& D);
+// C(j, i) *= e(j) e(i), D(j, i) *= e(i), e(k) = exp(i kz(k) d).
+void propagate_homog(double d, const CVector& kz, CMatrix& C, CMatrix& D, int n);
+// A2 = A1 = I, B2 = diag(Y), B1 = -diag(Y), Y = kz (TE) or kz/(-eps) (TM).
+void halfspace_modes(bool l_te, const CVector& kz, cplx eps, CMatrix& A2, CMatrix& A1,
+                     CMatrix& B2, CMatrix& B1, int n);
+
+// Driver steps, in the order of a run.
+// Wave numbers, order set, the run's arrays and the superstrate's kz (theta_i in radians).
+void start_run(PlanarRun& run, int iomin, int n, double lambda, double perd, double theta_i,
+               cplx nk_sup, double d_sup, bool pol_te, bool pol_tm, bool l_info);
+// The substrate and the start states of the requested polarisations.
+void join_substrate(PlanarRun& run, cplx nk_sub, double d_sub);
+// A homogeneous film of scaled permittivity eps and thickness d.
+void join_homogeneous_layer(PlanarRun& run, cplx eps, double d);
+// A profiled interface between medium 1 (above) and medium 2 (below): a polygon
+// (lpoly, points xs, ys) or a cosine (x0, y0).
+void join_profiled_interface(PlanarRun& run, cplx eps_1, cplx eps_2, bool lpoly,
+                             const RVector& xs, const RVector& ys, double x0, double y0);
+// A grating layer with Toeplitz matrices E (and A when TM is requested), thickness d
+// and slant in degrees (0: unslanted). E and A may be overwritten.
+void join_grating_layer(PlanarRun& run, CMatrix& E, CMatrix& A, double d, double slant_deg);
+// The superstrate step: afterwards C = R and D = T for each requested polarisation.
+void join_superstrate(PlanarRun& run);
+
+}  // namespace planar

@@ -1,0 +1,44 @@
+// Test support: a temporary folder that is removed with its contents, and helpers
+// to write and read the small files that a test uses as fixtures.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  // Writes the text as it is (no line-end translation).
+  void write(const std::string& name, const std::string& text) const;
+  // Writes the lines, each ended with LF.
+  void write_lines(const std::string& name, const std::vector<std::string>& lines) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string dir_;
+};
+
+// Result of running a program as a process.
+struct RunResult {
+  int status = -1;     // exit status, or -1 when the program did not exit normally
+  std::string output;  // standard output
+};
+
+// Runs the program with the arguments in the folder, with standard input from
+// /dev/null (or from stdin_text when given), and collects its standard output.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& workdir, const std::string& stdin_text = "");
+
+// Path of a program built beside the tests, from the environment (RCWA1D, RCWA1D_CONICAL).
+std::string program_path(const char* env_name);
+
+}  // namespace testing_support
