@@ -6,32 +6,18 @@
 #include <random>
 
 #include "numerics/lapack.h"
+#include "numerics/tests/matrix_fixtures.h"
 
 namespace {
 
 using numerics::CMatrix;
 using numerics::cplx;
+using numerics_testing::identity;
+using numerics_testing::max_diff;
 
 CMatrix random_matrix(int n, unsigned seed, double diag = 0.0) {
   std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  CMatrix m(n);
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) m(i, j) = cplx(u(gen), u(gen));
-  for (int i = 0; i < n; ++i) m(i, i) += diag;
-  return m;
-}
-
-double max_diff(const CMatrix& a, const CMatrix& b) {
-  double d = 0.0;
-  for (std::size_t k = 0; k < a.size(); ++k) d = std::max(d, std::abs(a.data()[k] - b.data()[k]));
-  return d;
-}
-
-CMatrix identity(int n) {
-  CMatrix m(n);
-  m.set_identity();
-  return m;
+  return numerics_testing::random_matrix(n, gen, diag, 1.0);
 }
 
 CMatrix product(const CMatrix& a, const CMatrix& b) {

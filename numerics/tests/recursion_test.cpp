@@ -5,20 +5,16 @@
 #include <cmath>
 #include <random>
 
+#include "numerics/tests/matrix_fixtures.h"
+
 namespace {
 
 using numerics::CMatrix;
 using numerics::cplx;
 using numerics::CVector;
-
-CMatrix random_matrix(int n, std::mt19937& gen, double diag = 0.0) {
-  std::uniform_real_distribution<double> u(-0.5, 0.5);
-  CMatrix m(n);
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) m(i, j) = cplx(u(gen), u(gen));
-  for (int i = 0; i < n; ++i) m(i, i) += diag;
-  return m;
-}
+using numerics_testing::identity;
+using numerics_testing::max_diff;
+using numerics_testing::random_matrix;
 
 CMatrix diag_matrix(const CVector& v) {
   CMatrix m(static_cast<int>(v.size()));
@@ -26,22 +22,10 @@ CMatrix diag_matrix(const CVector& v) {
   return m;
 }
 
-CMatrix identity(int n) {
-  CMatrix m(n);
-  m.set_identity();
-  return m;
-}
-
 CMatrix negated(const CMatrix& a) {
   CMatrix m = a;
   for (std::size_t k = 0; k < m.size(); ++k) m.data()[k] = -m.data()[k];
   return m;
-}
-
-double max_diff(const CMatrix& a, const CMatrix& b) {
-  double d = 0.0;
-  for (std::size_t k = 0; k < a.size(); ++k) d = std::max(d, std::abs(a.data()[k] - b.data()[k]));
-  return d;
 }
 
 // A layer of n orders with well-conditioned random mode matrices, a random stack state
