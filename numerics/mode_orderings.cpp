@@ -129,7 +129,10 @@ void split_re_im(int N, const CVector& z, RVector& x, IVector& p) {
 void sort_modes_abs(int N, CVector& W, CVector& Wt, CMatrix& VR, RVector& a, CMatrix& VRt) {
   if (N < 1) return;
   fit(N, a);
-  for (int i = 0; i < N; ++i) a[i] = std::sqrt(W[i].real() * W[i].real() + W[i].imag() * W[i].imag());
+  for (int i = 0; i < N; ++i) {
+    const double re = W[i].real(), im = W[i].imag();
+    a[i] = std::sqrt(re * re + im * im);
+  }
   for (int last = N - 1; last > 0; --last) {
     int l = 0;
     for (int m = 1; m <= last; ++m)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "numerics/mode_orderings.h"
+#include "numerics/tests/tagged_modes.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ using numerics::CMatrix;
 using numerics::cplx;
 using numerics::CVector;
 using numerics::IVector;
+using numerics_test::expect_columns_follow;
+using numerics_test::tagged_columns;
 
 const double kFloor = 1.000000013351432e-10;
 
@@ -45,22 +48,6 @@ double residual(const CMatrix& M, const CMatrix& VR, const CVector& W) {
     m = std::max(m, std::abs(M.data()[k]));
   }
   return r / m;
-}
-
-// A mode set whose column j is W(j) times (1, 2, 3, ...), so that a test can see that
-// every column travelled with its eigenvalue.
-CMatrix tagged_columns(const CVector& W) {
-  const int n = static_cast<int>(W.size());
-  CMatrix VR(n);
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) VR(i, j) = W[j] * static_cast<double>(i + 1);
-  return VR;
-}
-
-void expect_columns_follow(const CVector& W, const CMatrix& VR) {
-  for (int j = 0; j < VR.order(); ++j)
-    for (int i = 0; i < VR.order(); ++i)
-      EXPECT_EQ(VR(i, j), W[j] * static_cast<double>(i + 1)) << "column " << j;
 }
 
 TEST(EigModes, PropagationConstantsOfKnownEigenvalues) {
@@ -193,7 +180,7 @@ TEST(SortModes, Orderings) {
     CMatrix VR = tagged_columns(W);
     numerics::sort_modes(n, W, VR);
     EXPECT_EQ(W, c.out) << c.what;
-    expect_columns_follow(W, VR);
+    expect_columns_follow(W, VR, c.what);
   }
 }
 

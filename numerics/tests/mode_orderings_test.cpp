@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "numerics/tests/tagged_modes.h"
+
 namespace {
 
 using numerics::CMatrix;
@@ -12,16 +14,8 @@ using numerics::cplx;
 using numerics::CVector;
 using numerics::IVector;
 using numerics::RVector;
-
-// Column j of the mode set is W(j) times (1, 2, 3, ...), so that a test sees every
-// column travel with its eigenvalue.
-CMatrix tagged_columns(const CVector& W) {
-  const int n = static_cast<int>(W.size());
-  CMatrix VR(n);
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) VR(i, j) = W[j] * static_cast<double>(i + 1);
-  return VR;
-}
+using numerics_test::expect_columns_follow;
+using numerics_test::tagged_columns;
 
 using Ordering = std::function<void(int, CVector&, CMatrix&)>;
 
@@ -79,9 +73,7 @@ TEST(ModeOrderings, WorkedExamples) {
     c.order(n, W, VR);
     EXPECT_EQ(W, c.out) << c.what;
     EXPECT_EQ(VR.order(), n);
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i)
-        EXPECT_EQ(VR(i, j), W[j] * static_cast<double>(i + 1)) << c.what << ", column " << j;
+    expect_columns_follow(W, VR, c.what);
   }
 }
 
