@@ -1,0 +1,266 @@
+#include "planar/results.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "materials_io/row_writers.h"
+#include "materials_io/text_records.h"
+#include "numerics/special.h"
+#include "planar/output_files.h"
+#include "planar/result_names.h"
+
+namespace planar {
+
+using materials_io::Format;
+using materials_io::RecordWriter;
+using materials_io::WriteItem;
+
+ResultTable::ResultTable(int ordmin_, int ordmax_) : ordmin(ordmin_) {
+  if (ordmax_ >= ordmin_) rows.resize(static_cast<std::size_t>(ordmax_ - ordmin_) + 1);
+}
+
+ResultRow* ResultTable::row_of(int m) {
+  if (m < ordmin || m - ordmin >= count()) return nullptr;
+  return &rows[static_cast<std::size_t>(m - ordmin)];
+}
+
+double result_angle(double k2, double k0, double n_re) {
+  const float s = static_cast<float>(std::sqrt(k2) / (k0 * n_re));
+  if (std::fabs(s) > 1.0f) return -90.0;
+  const float deg = std::asin(s) * 180.0f;
+  return static_cast<double>(deg) / 3.141592653589793;
+}
+
+namespace {
+
+// The values of one polarisation of a row. The modulus and phase are taken of the
+// amplitude rounded to single precision, as the result files have always shown them;
+// efficiency and real and imaginary parts keep full precision.
+struct PolValues {
+  double eff, re, im, mod, phase;
+};
+
+PolValues pol_values(const ResultRow& row, int c_eff, int c_re, int c_im) {
+  const numerics::cplx a(static_cast<double>(static_cast<float>(row.v[c_re])),
+                         static_cast<double>(static_cast<float>(row.v[c_im])));
+  return PolValues{row.v[c_eff], row.v[c_re], row.v[c_im], numerics::modulus(a),
+                   numerics::phase_deg(a)};
+}
+
+// What tells the reflected block from the transmitted one.
+struct Block {
+  const char* heading;
+  bool empty_before_heading;
+  int rows_mode;   // |iout| that writes this block's all-orders rows (besides 6)
+  int files_mode;  // iout that writes this block's per-order files (besides 3)
+  const char* ext_te;
+  const char* ext_tm;
+  const char* ext_tan;
+  const char* ext_cos;
+};
+
+const Block kReflected{"reflection", false, 4, 1, ".re", ".rm", ".rta", ".rco"};
+const Block kTransmitted{"transmission", true, 5, 2, ".te", ".tm", ".tta", ".tco"};
+
+// One row of the all-orders file; ierr as the row writers leave it.
+void write_all_orders_row(RecordWriter& f, int i_format, double p, int m, const ResultRow& row,
+                          int i_eff, bool lang, double tan, double cos, int& ierr) {
+  using namespace materials_io;
+  PolValues te = pol_values(row, col_eff_te, col_re_te, col_im_te);
+  PolValues tm = pol_values(row, col_eff_tm, col_re_tm, col_im_tm);
+  double th = row.v[col_angle];
+  double az = row.v[col_azimuth];
+  switch (i_eff) {
+    case 0:
+    case 4:
+      if (lang)
+        write_row_1ord_4val(f, i_format, p, m, th, az, te.eff, tm.eff, ierr);
+      else
+        write_row_1ord_2val(f, i_format, p, m, te.eff, tm.eff, ierr);
+      break;
+    case 1:
+      if (lang)
+        write_row_1ord_ang_4val(f, i_format, p, m, th, az, te.eff, te.phase, tm.eff, tm.phase,
+                                ierr);
+      else
+        write_row_1ord_4val(f, i_format, p, m, te.eff, te.phase, tm.eff, tm.phase, ierr);
+      break;
+    case 2:
+      if (lang)
+        write_row_1ord_ang_4val(f, i_format, p, m, th, az, te.mod, te.phase, tm.mod, tm.phase,
+                                ierr);
+      else
+        write_row_1ord_4val(f, i_format, p, m, te.mod, te.phase, tm.mod, tm.phase, ierr);
+      break;
+    case 3:
+      if (lang)
+        write_row_1ord_4val(f, i_format, p, m, th, az, te.phase, tm.phase, ierr);
+      else
+        write_row_1ord_2val(f, i_format, p, m, te.phase, tm.phase, ierr);
+      break;
+    case 5:
+      if (m != 0) break;
+      if (lang)
+        write_row_1ord_4val(f, i_format, p, m, th, az, tan, cos, ierr);
+      else
+        write_row_1ord_2val(f, i_format, p, m, tan, cos, ierr);
+      break;
+    case 6:
+      if (lang)
+        write_row_1ord_ang_4val(f, i_format, p, m, th, az, te.re, te.im, tm.re, tm.im, ierr);
+      else
+        write_row_1ord_4val(f, i_format, p, m, te.re, te.im, tm.re, tm.im, ierr);
+      break;
+    default:
+      break;
+  }
+}
+
+// Appends one row of one value (n_vals = 1) or two to the per-order file `name`;
+// false when the file cannot be opened. The row writer's status is not looked at.
+bool append_per_order_row(const std::string& name, int npar, int i_format, const double param[2],
+                          int n_vals, double v1, double v2) {
+  auto f = open_result_file(name, false);
+  if (!f) return false;
+  int ierr = 0;
+  if (n_vals == 1)
+    materials_io::write_row_par_1val(npar, *f, i_format, param, v1, ierr);
+  else if (n_vals == 2)
+    materials_io::write_row_par_2val(npar, *f, i_format, param, v1, v2, ierr);
+  f->close();
+  return true;
+}
+
+// The per-order row of one polarisation: the number of values and the values.
+int per_order_values(const PolValues& v, int i_eff, double& v1, double& v2) {
+  switch (i_eff) {
+    case 0:
+    case 4:
+      v1 = v.eff;
+      return 1;
+    case 1:
+      v1 = v.eff;
+      v2 = v.phase;
+      return 2;
+    case 2:
+      v1 = v.mod;
+      v2 = v.phase;
+      return 2;
+    case 3:
+      v1 = v.phase;
+      return 1;
+    case 6:
+      v1 = v.re;
+      v2 = v.im;
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+struct BlockArgs {
+  bool lfout;
+  int i_eff, iout, i_format;
+  const std::string& fname_out;
+  int nstem;
+  bool pol_te, pol_tm, lang;
+  int npar;
+  const double* param;
+};
+
+// The per-order files of one order; false when one could not be opened.
+bool write_per_order_files(const Block& b, const BlockArgs& a, int m, const ResultRow& row,
+                           double tan, double cos) {
+  if (a.i_eff == 5) {
+    if (m != 0 || !a.pol_te || !a.pol_tm) return true;
+    return append_per_order_row(untagged_file_name(a.fname_out, a.nstem, b.ext_tan), a.npar,
+                                a.i_format, a.param, 1, tan, 0.0) &&
+           append_per_order_row(untagged_file_name(a.fname_out, a.nstem, b.ext_cos), a.npar,
+                                a.i_format, a.param, 1, cos, 0.0);
+  }
+  struct Pol {
+    bool solved;
+    const char* ext;
+    PolValues v;
+  };
+  const Pol pols[2] = {
+      {a.pol_te, b.ext_te, pol_values(row, col_eff_te, col_re_te, col_im_te)},
+      {a.pol_tm, b.ext_tm, pol_values(row, col_eff_tm, col_re_tm, col_im_tm)},
+  };
+  for (const Pol& p : pols) {
+    if (!p.solved) continue;
+    double v1 = 0.0, v2 = 0.0;
+    const int n_vals = per_order_values(p.v, a.i_eff, v1, v2);
+    if (!append_per_order_row(order_file_name(a.fname_out, a.nstem, m, p.ext), a.npar, a.i_format,
+                              a.param, n_vals, v1, v2))
+      return false;
+  }
+  return true;
+}
+
+// One block of the run; returns the status of write_order_results.
+int write_block(const Block& b, const BlockArgs& a, const ResultTable& t, double tan, double cos) {
+  const int aiout = std::abs(a.iout);
+  const bool rows_here = aiout == b.rows_mode || aiout == 6;
+  const bool files_here = a.iout == b.files_mode || a.iout == 3;
+  if (a.lfout && aiout >= 4) {
+    auto f = open_result_file(a.fname_out, false);
+    if (!f) return 1;
+    bool ok = true;
+    if (rows_here && t.count() > 0) {
+      if (b.empty_before_heading) ok = f->write_list(std::vector<WriteItem>{});
+      ok = f->write_formatted(Format(std::string("('") + b.heading + "')")) && ok;
+    }
+    ok = f->close() && ok;
+    if (!ok) return 2;
+  } else if (!a.lfout && t.count() >= 1) {
+    materials_io::console_message(b.heading);
+  }
+  if (!a.lfout) return 0;
+
+  for (int r = 0; r < t.count(); ++r) {
+    const ResultRow& row = t.rows[static_cast<std::size_t>(r)];
+    const int m = t.ordmin + r;
+    if (!row.computed || !(row.v[col_angle] > -90.0)) continue;
+    if (rows_here) {
+      auto f = open_result_file(a.fname_out, true);
+      if (!f) return 1;
+      int ierr_w = 0;
+      write_all_orders_row(*f, a.i_format, a.param[0], m, row, a.i_eff, a.lang, tan, cos, ierr_w);
+      const bool closed = f->close();
+      if (ierr_w % 2 != 0 || !closed) return 2;
+    } else if (files_here) {
+      if (!write_per_order_files(b, a, m, row, tan, cos)) return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void write_order_results(bool lfout, int i_eff, int iout, int i_format,
+                         const std::string& fname_out, int nstem, bool pol_te, bool pol_tm,
+                         bool lang, const Ellipsometry& ell, int npar, const double param[2],
+                         const ResultTable& eff_r, const ResultTable& eff_t, int& ierr) {
+  ierr = 0;
+  const BlockArgs a{lfout,  i_eff,  iout, i_format, fname_out, nstem,
+                    pol_te, pol_tm, lang, npar,     param};
+  ierr = write_block(kReflected, a, eff_r, ell.tan_r, ell.cos_r);
+  if (ierr != 0) return;
+  ierr = write_block(kTransmitted, a, eff_t, ell.tan_t, ell.cos_t);
+  if (ierr != 0) return;
+  if (lfout && std::abs(iout) >= 4) {
+    auto f = open_result_file(fname_out, false);
+    if (!f) {
+      ierr = 1;
+      return;
+    }
+    bool ok = f->write_list(std::vector<WriteItem>{});
+    ok = f->write_list(std::vector<WriteItem>{}) && ok;
+    ok = f->close() && ok;
+    if (!ok) ierr = 2;
+  }
+}
+
+}  // namespace planar
