@@ -54,14 +54,38 @@ const LayerMessage kLayerMessages[] = {
 // The offset of type-2 heights: the single-precision 0.05.
 constexpr double kHeightOffset = static_cast<double>(0.05f);
 
-RunFailure fail(int status) {
-  // fak_thick that cannot be read ends the run without a pause.
-  return RunFailure::message(status, layer_message(status),
-                             status == 81 ? PauseKind::none : PauseKind::finish);
-}
-
 bool read_ok(RecordReader& f, std::initializer_list<ReadItem> items) {
   return !materials_io::failed(f.read(items));
+}
+
+// Reads a grating record of type 4 or 5 up to its grating line: the ieps permittivities
+// k0^2 nk nk into v, the boundaries (type 4) into xs, and the thickness and slant that
+// parse_line takes from the line. status 0 or the record's error status.
+void read_grating_data(materials_io::MaterialFiles& files, bool inline_steps, int& status,
+                       int& isrc, double k0sq, double lambda, double perd, int n, int& ieps,
+                       CVector& v, RVector& xs,
+                       void (*parse_line)(const std::string&, double&, double&, int&),
+                       double& thickness, double& slant);
+
+RunFailure fail(int status, const LayerDialect& dialect) {
+  const char* text = status == 26 ? dialect.kneg_text : layer_message(status);
+  // fak_thick that cannot be read ends the run without a pause.
+  return RunFailure::message(status, text, status == 81 ? PauseKind::none : dialect.pause);
+}
+
+const LayerDialect kPlanarLayers = {
+    PauseKind::finish, " error: Imag(n)<0 (stack)", false, false, false, parse_grating_line,
+};
+
+// A medium of types 2, 3 given as a complex constant (n,k) in its own record, as the
+// scaled permittivity k0^2 (n^2 - k^2, 2nk).
+int read_constant_eps(RecordReader& cur, const LayerContext& ctx, cplx& eps) {
+  cplx nk(0.0, 0.0);
+  if (!read_ok(cur, {nk})) return 27;
+  if (nk.imag() < 0.0) return 26;
+  const double n = nk.real(), k = nk.imag();
+  eps = cplx(ctx.k0sq * (n * n - k * k), ctx.k0sq * (2.0 * n * k));
+  return 0;
 }
 
 // A material of types 1 to 3 as the scaled permittivity k0^2 (n^2 - k^2, 2nk).
@@ -92,7 +116,7 @@ bool is_power_of_two(int v) { return v >= 1 && (v & (v - 1)) == 0; }
 
 // Types 6 to 9 after their type record: the sequence file's name and fak_thick from the
 // stack file, then the open of the sequence with its identifier and nseq.
-int read_include(LayerSource& src, int type) {
+int read_include(LayerSource& src, int type, const LayerDialect& dialect) {
   RecordReader& st = *src.stack;
   using materials_io::kNameLength;
   using materials_io::text_item;
@@ -115,11 +139,12 @@ int read_include(LayerSource& src, int type) {
       if (materials_io::failed(st.skip_record())) return other;
   }
   std::string name = materials_io::make_name("");
-  if (type == 9 && !read_ok(st, {text_item(name, kNameLength)})) return 80;
+  const bool extra_name = type == 9 && !dialect.type9_as_type8;
+  if (extra_name && !read_ok(st, {text_item(name, kNameLength)})) return 80;
   if (!read_ok(st, {text_item(name, kNameLength)})) return 80;
   double fak = 1.0;
   if (!read_ok(st, {fak})) return 81;
-  src.fak_thick = type == 9 ? 1.0 : fak;
+  src.fak_thick = extra_name ? 1.0 : fak;
 
   src.sequence = RecordReader::open_file(materials_io::name_path(name));
   if (!src.sequence) return 82;
@@ -138,7 +163,8 @@ int read_include(LayerSource& src, int type) {
   return 0;
 }
 
-int read_layer_data(LayerSource& src, const LayerContext& ctx, LayerRecord& rec) {
+int read_layer_data(LayerSource& src, const LayerContext& ctx, LayerRecord& rec,
+                    const LayerDialect& dialect) {
   const bool in_seq = src.isrc == 1;
   RecordReader& cur = src.current();
   switch (rec.type) {
@@ -150,14 +176,20 @@ int read_layer_data(LayerSource& src, const LayerContext& ctx, LayerRecord& rec)
     }
     case 2:
     case 3: {
-      if (rec.type == 2) materials_io::RecordWriter::console().write_list({2});
-      if (int s = read_scaled_eps(src, ctx, rec.eps_1)) return s;
-      if (int s = read_scaled_eps(src, ctx, rec.eps_2)) return s;
+      const bool as_read = dialect.media_as_constants;
+      if (as_read) {
+        if (int s = read_constant_eps(cur, ctx, rec.eps_1)) return s;
+        if (int s = read_constant_eps(cur, ctx, rec.eps_2)) return s;
+      } else {
+        if (rec.type == 2) materials_io::RecordWriter::console().write_list({2});
+        if (int s = read_scaled_eps(src, ctx, rec.eps_1)) return s;
+        if (int s = read_scaled_eps(src, ctx, rec.eps_2)) return s;
+      }
       rec.lpoly = rec.type == 2;
       if (rec.type == 3) {
         if (!read_ok(cur, {rec.x0})) return 33;
         if (!read_ok(cur, {rec.y0})) return 34;
-        if (in_seq) rec.y0 = rec.y0 * src.fak_thick;
+        if (in_seq && !as_read) rec.y0 = rec.y0 * src.fak_thick;
         return 0;
       }
       if (!read_ok(cur, {rec.ns})) return 30;
@@ -167,6 +199,7 @@ int read_layer_data(LayerSource& src, const LayerContext& ctx, LayerRecord& rec)
       rec.ys.assign(static_cast<std::size_t>(rec.ns), 0.0);
       for (int j = 0; j < rec.ns; ++j) {
         if (!read_ok(cur, {rec.xs[j], rec.ys[j]})) return 31;
+        if (as_read) continue;
         if (in_seq) {
           rec.ys[j] = (rec.ys[j] - kHeightOffset) * src.fak_thick;
           rec.xs[j] = rec.xs[j] * ctx.perd;
@@ -178,18 +211,24 @@ int read_layer_data(LayerSource& src, const LayerContext& ctx, LayerRecord& rec)
     }
     case 4:
     case 5: {
-      rec.E.resize(ctx.n);
-      rec.A.resize(ctx.n);
       int status = 0;
       materials_io::MaterialFiles files = src.files();
-      read_rcwa_layer(files, rec.type == 4, status, src.isrc, ctx.pol_te, ctx.pol_tm, ctx.k0sq,
-                      ctx.lambda, rec.d, rec.slant, ctx.perd, ctx.n, rec.E, rec.A);
+      if (dialect.keep_grating_data) {
+        read_grating_data(files, rec.type == 4, status, src.isrc, ctx.k0sq, ctx.lambda, ctx.perd,
+                          ctx.n, rec.ieps, rec.epsl, rec.xs_seg, dialect.parse_line, rec.d,
+                          rec.slant);
+      } else {
+        rec.E.resize(ctx.n);
+        rec.A.resize(ctx.n);
+        read_rcwa_layer(files, rec.type == 4, status, src.isrc, ctx.pol_te, ctx.pol_tm,
+                        ctx.k0sq, ctx.lambda, rec.d, rec.slant, ctx.perd, ctx.n, rec.E, rec.A);
+      }
       if (status != 0) return status;
       if (in_seq) rec.d = rec.d * src.fak_thick;
       return 0;
     }
     default:
-      return read_include(src, rec.type);
+      return read_include(src, rec.type, dialect);
   }
 }
 
@@ -201,7 +240,10 @@ const char* layer_message(int status) {
   return "";
 }
 
-Outcome next_layer_record(LayerSource& src, const LayerContext& ctx, LayerRecord& rec) {
+const LayerDialect& planar_layer_dialect() { return kPlanarLayers; }
+
+Outcome next_layer_record(LayerSource& src, const LayerContext& ctx, LayerRecord& rec,
+                          const LayerDialect& dialect) {
   if (src.isrc == 1) {
     ++src.seq_count;
     if (src.seq_count > src.nseq) {
@@ -215,12 +257,12 @@ Outcome next_layer_record(LayerSource& src, const LayerContext& ctx, LayerRecord
 
   rec = LayerRecord();
   int type = 0;
-  if (!read_ok(src.current(), {type})) return fail(22);
+  if (!read_ok(src.current(), {type})) return fail(22, dialect);
   rec.type = (type >= 1 && type <= 9) ? type : 1;
   // Sequences do not nest; an include inside one would read from the stack file.
-  if (src.isrc == 1 && rec.type >= 6) return fail(84);
+  if (src.isrc == 1 && rec.type >= 6) return fail(84, dialect);
 
-  if (int s = read_layer_data(src, ctx, rec)) return fail(s);
+  if (int s = read_layer_data(src, ctx, rec, dialect)) return fail(s, dialect);
   return std::nullopt;
 }
 
@@ -261,13 +303,17 @@ void parse_grating_line(const std::string& line, double& thickness, double& slan
   slant = s;
 }
 
-void read_rcwa_layer(materials_io::MaterialFiles& files, bool inline_steps, int& status, int& isrc,
-                     bool pol_te, bool pol_tm, double k0sq, double lambda, double& thickness,
-                     double& slant, double perd, int n, CMatrix& E, CMatrix& A) {
+namespace {
+
+void read_grating_data(materials_io::MaterialFiles& files, bool inline_steps, int& status,
+                       int& isrc, double k0sq, double lambda, double perd, int n, int& ieps,
+                       CVector& v, RVector& xs,
+                       void (*parse_line)(const std::string&, double&, double&, int&),
+                       double& thickness, double& slant) {
   RecordReader& cur = *files.pick(isrc);
   SourceGuard guard{isrc, isrc, files};
   std::unique_ptr<RecordReader> f1d;
-  int ieps = 0;
+  ieps = 0;
 
   if (inline_steps) {
     status = 0;
@@ -308,8 +354,8 @@ void read_rcwa_layer(materials_io::MaterialFiles& files, bool inline_steps, int&
     }
   }
 
-  CVector v(static_cast<std::size_t>(ieps));
-  RVector xs(inline_steps ? static_cast<std::size_t>(ieps) : 0);
+  v.assign(static_cast<std::size_t>(ieps), cplx(0.0, 0.0));
+  xs.assign(inline_steps ? static_cast<std::size_t>(ieps) : 0, 0.0);
   cplx nk(0.0, 0.0);
   for (int k = 0; k < ieps; ++k) {
     int ierr = 0;
@@ -343,7 +389,19 @@ void read_rcwa_layer(materials_io::MaterialFiles& files, bool inline_steps, int&
     status = 28;
     return;
   }
-  parse_grating_line(line, thickness, slant, status);
+  parse_line(line, thickness, slant, status);
+}
+
+}  // namespace
+
+void read_rcwa_layer(materials_io::MaterialFiles& files, bool inline_steps, int& status, int& isrc,
+                     bool pol_te, bool pol_tm, double k0sq, double lambda, double& thickness,
+                     double& slant, double perd, int n, CMatrix& E, CMatrix& A) {
+  int ieps = 0;
+  CVector v;
+  RVector xs;
+  read_grating_data(files, inline_steps, status, isrc, k0sq, lambda, perd, n, ieps, v, xs,
+                    parse_grating_line, thickness, slant);
   if (status != 0) return;
 
   if (inline_steps) {

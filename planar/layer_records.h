@@ -59,7 +59,26 @@ struct LayerRecord {
   double x0 = 0.0, y0 = 0.0;  // type 3 cosine
   double slant = 0.0;         // types 4, 5: degrees
   CMatrix E, A;               // types 4, 5: Toeplitz matrices (A when TM is requested)
+  // Types 4, 5 when the dialect keeps the grating data: the ieps permittivities
+  // k0^2 nk nk and, for type 4, the segment boundaries.
+  int ieps = 0;
+  CVector epsl;
+  RVector xs_seg;
 };
+
+// The points at which a program reads layer records its own way.
+struct LayerDialect {
+  PauseKind pause;          // after a message (" read error: fak_thick" never pauses)
+  const char* kneg_text;    // message of status 26
+  bool media_as_constants;  // types 2, 3: media as complex constants (n,k), points as read
+  bool type9_as_type8;      // type 9 reads no extra name and keeps fak_thick
+  bool keep_grating_data;   // types 4, 5: keep ieps, epsl, xs_seg and build no E, A
+  // Thickness and slant of a grating line; status 0 or the record's error status.
+  void (*parse_line)(const std::string& line, double& thickness, double& slant, int& status);
+};
+
+// The planar reading of every layer record.
+const LayerDialect& planar_layer_dialect();
 
 // Messages of the layer records by status (26, 28, 40 to 48, 22 to 34, 61 to 85);
 // an empty text for a status that has none.
@@ -67,7 +86,8 @@ const char* layer_message(int status);
 
 // Takes the next layer record (the caller decreases records_left). A failure carries
 // its message, status and pause.
-Outcome next_layer_record(LayerSource& src, const LayerContext& ctx, LayerRecord& rec);
+Outcome next_layer_record(LayerSource& src, const LayerContext& ctx, LayerRecord& rec,
+                          const LayerDialect& dialect = planar_layer_dialect());
 
 // Reads a grating record of type 4 (inline true: segments in the record) or 5 (an f1d
 // sample file) from files.pick(isrc), evaluates each permittivity as k0^2 nk nk, takes

@@ -155,6 +155,8 @@ Outcome open_run_files(const SetupDialect& d, RunConfig& cfg, RunFiles& files) {
   if (d.ctr_exists_test && !platform::file_exists(ctr_name)) return d.fail(SetupMsg::ctr_missing);
   for (int attempt = 1; attempt <= d.ctr_attempts && !files.ctr; ++attempt) {
     files.ctr = RecordReader::open_file(ctr_name);
+    if (files.ctr && d.lock_inputs && !platform::lock_shared(files.ctr->handle()))
+      files.ctr.reset();
     if (!files.ctr && d.ctr_attempts > 1) {
       platform::sleep_ms(10);
       platform::console_pause("wait");
@@ -170,6 +172,8 @@ Outcome open_run_files(const SetupDialect& d, RunConfig& cfg, RunFiles& files) {
       return d.fail(SetupMsg::ctr_read);
     if (i == 1) cfg.stack_name = name;
     *targets[i] = RecordReader::open_file(materials_io::name_path(name));
+    if (*targets[i] && d.lock_inputs && !platform::lock_shared((*targets[i])->handle()))
+      targets[i]->reset();
     if (!*targets[i]) {
       const auto rec = materials_io::edit_formatted(
           materials_io::Format("(' opening error:  ',A240)"), {WriteItem(name)});

@@ -69,6 +69,9 @@ struct SetupDialect {
   const char* out_mat_ext[4];  // extension of each diffraction-matrix name; nullptr: none
   InitOutputFn init_output;
   SetupMessage msg[static_cast<int>(SetupMsg::count)];
+  // Take a shared advisory lock on the control file and the three named files once
+  // they are open (a file that cannot be locked counts as one that cannot be opened).
+  bool lock_inputs = false;
 
   RunFailure fail(SetupMsg m) const;
 };
