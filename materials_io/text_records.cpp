@@ -34,11 +34,11 @@ struct RecordReader::Impl {
       rec = lines[next++];
       return true;
     }
-    int c = std::fgetc(file);
+    int c = getc_unlocked(file);
     if (c == EOF) return false;
     while (c != EOF && c != '\n') {
       rec.push_back(static_cast<char>(c));
-      c = std::fgetc(file);
+      c = getc_unlocked(file);
     }
     if (c == '\n' && !rec.empty() && rec.back() == '\r') rec.pop_back();
     return true;
