@@ -285,7 +285,8 @@ void read_rcwa_layer(materials_io::MaterialFiles& files, bool inline_steps, int&
       status = 44;
       return;
     }
-    f1d = RecordReader::open_file(materials_io::name_path(name), platform::OpenMode::read_or_create);
+    f1d =
+        RecordReader::open_file(materials_io::name_path(name), platform::OpenMode::read_or_create);
     if (!f1d) {
       status = 43;
       return;

@@ -1,13 +1,13 @@
 // Film stacks through the driver steps against the thin-film result of 2x2
 // characteristic matrices, computed here independently of the recursion.
+#include "planar/stack_driver.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <string>
 #include <vector>
-
-#include "planar/stack_driver.h"
 
 namespace {
 
@@ -66,11 +66,12 @@ Coeffs thin_film(const StackCase& c, double kx, bool te) {
           t * std::exp(i * kzs * c.d_sup) * std::exp(i * kzb * c.d_sub)};
 }
 
-PlanarRun solve(const StackCase& c, bool pol_te, bool pol_tm, bool full_forms, bool l_info = false) {
+PlanarRun solve(const StackCase& c, bool pol_te, bool pol_tm, bool full_forms,
+                bool l_info = false) {
   PlanarRun run;
   const int n = c.iomax - c.iomin + 1;
-  planar::start_run(run, c.iomin, n, c.lambda, c.perd, c.theta_deg * kPi / 180.0, c.nk_sup,
-                    c.d_sup, pol_te, pol_tm, l_info);
+  planar::start_run(run, c.iomin, n, c.lambda, c.perd, c.theta_deg * kPi / 180.0, c.nk_sup, c.d_sup,
+                    pol_te, pol_tm, l_info);
   planar::join_substrate(run, c.nk_sub, c.d_sub);
   if (full_forms) run.diag_state = false;
   for (const Film& f : c.films) {
@@ -86,15 +87,60 @@ double rel_err(cplx a, cplx b) { return std::abs(a - b) / std::max(1.0, std::abs
 
 const std::vector<StackCase>& film_cases() {
   static const std::vector<StackCase> cases = {
-      {"absorbing_films_normal", 1.0, {1.5, 0.0}, {{{2.1, 0.3}, 0.11}, {{0.2, 3.4}, 0.02}},
-       0.0, 0, 0, 1.0, 0.6328, 0.0, 0.0},
-      {"oblique_two_films", 1.0, {1.52, 0.0}, {{{1.38, 0.0}, 0.1}, {{2.3, 0.01}, 0.07}},
-       35.0, -1, 1, 2.0, 0.55, 0.0, 0.0},
-      {"evanescent_orders", {1.33, 0.0}, {1.7, 0.02}, {{{1.9, 0.0}, 0.2}, {{1.45, 0.0}, 0.13}},
-       20.0, -3, 3, 0.45, 0.6, 0.05, 0.3},
-      {"total_internal_reflection", {1.6, 0.0}, 1.0, {{{1.3, 0.0}, 0.09}}, 60.0, -1, 1, 1.1,
-       0.8, 0.0, 0.0},
-      {"single_interface_with_phases", {1.2, 0.0}, {3.5, 0.2}, {}, 25.0, -2, 2, 0.9, 0.7, 0.37,
+      {"absorbing_films_normal",
+       1.0,
+       {1.5, 0.0},
+       {{{2.1, 0.3}, 0.11}, {{0.2, 3.4}, 0.02}},
+       0.0,
+       0,
+       0,
+       1.0,
+       0.6328,
+       0.0,
+       0.0},
+      {"oblique_two_films",
+       1.0,
+       {1.52, 0.0},
+       {{{1.38, 0.0}, 0.1}, {{2.3, 0.01}, 0.07}},
+       35.0,
+       -1,
+       1,
+       2.0,
+       0.55,
+       0.0,
+       0.0},
+      {"evanescent_orders",
+       {1.33, 0.0},
+       {1.7, 0.02},
+       {{{1.9, 0.0}, 0.2}, {{1.45, 0.0}, 0.13}},
+       20.0,
+       -3,
+       3,
+       0.45,
+       0.6,
+       0.05,
+       0.3},
+      {"total_internal_reflection",
+       {1.6, 0.0},
+       1.0,
+       {{{1.3, 0.0}, 0.09}},
+       60.0,
+       -1,
+       1,
+       1.1,
+       0.8,
+       0.0,
+       0.0},
+      {"single_interface_with_phases",
+       {1.2, 0.0},
+       {3.5, 0.2},
+       {},
+       25.0,
+       -2,
+       2,
+       0.9,
+       0.7,
+       0.37,
        0.21},
   };
   return cases;
@@ -160,8 +206,8 @@ TEST(StackDriver, OrderZeroPowerBalance) {
 // Layers that must leave the state as it was: thickness 0, and a film of the
 // substrate's material, which only adds its thickness to the substrate's.
 TEST(StackDriver, NeutralLayers) {
-  const StackCase base = {"base", 1.0, {1.5, 0.01}, {{{2.0, 0.0}, 0.1}}, 30.0, -2, 2, 0.8, 0.6,
-                          0.0, 0.2};
+  const StackCase base = {"base", 1.0, {1.5, 0.01}, {{{2.0, 0.0}, 0.1}}, 30.0, -2, 2, 0.8,
+                          0.6,    0.0, 0.2};
   StackCase zero = base;
   zero.films.insert(zero.films.begin() + 1, Film{{1.7, 0.4}, 0.0});
   StackCase sub_film = base;
@@ -195,10 +241,14 @@ TEST(StackDriver, PolarisationsOffKeepStartState) {
     for (int i = 0; i < run.n; ++i)
       for (int j = 0; j < run.n; ++j) {
         const cplx id = i == j ? 1.0 : 0.0;
-        if (!te) EXPECT_EQ(run.C_te(i, j), cplx(0.0)) << i << "," << j;
-        if (!te) EXPECT_EQ(run.D_te(i, j), id);
-        if (!tm) EXPECT_EQ(run.C_tm(i, j), cplx(0.0));
-        if (!tm) EXPECT_EQ(run.D_tm(i, j), id);
+        if (!te) {
+          EXPECT_EQ(run.C_te(i, j), cplx(0.0));
+          EXPECT_EQ(run.D_te(i, j), id);
+        }
+        if (!tm) {
+          EXPECT_EQ(run.C_tm(i, j), cplx(0.0));
+          EXPECT_EQ(run.D_tm(i, j), id);
+        }
       }
   }
 }
@@ -231,11 +281,17 @@ TEST(StackDriver, TraceLabels) {
   solve(c, true, true, true, true);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out,
-            "rti_link: g1 _te" "rt _link: g1 _te" "rti_link: g1 _tm" "rt _link: g1 _tm"
-            "rt _link: g1i_te" "rt _link: g1i_tm");
+            "rti_link: g1 _te"
+            "rt _link: g1 _te"
+            "rti_link: g1 _tm"
+            "rt _link: g1 _tm"
+            "rt _link: g1i_te"
+            "rt _link: g1i_tm");
   testing::internal::CaptureStdout();
   solve(c, true, true, false, true);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "rt _link: g1i_te" "rt _link: g1i_tm");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "rt _link: g1i_te"
+            "rt _link: g1i_tm");
 }
 
 }  // namespace
