@@ -1,24 +1,23 @@
 // Energy figures of solved film stacks against the thin-film formulas, and scans of
 // the rcwa1d program that share one iter.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <complex>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "materials_io/file_names.h"
 #include "planar/outputs.h"
 #include "planar/stack_driver.h"
-#include "testing/temp_dir.h"
+#include "planar/tests/output_test_support.h"
 
 namespace {
 
+using output_test::InTempDir;
+using output_test::numbers;
 using planar::cplx;
-using testing_support::TempDir;
 
 constexpr double kPi = 3.141592653589793;
 
@@ -54,30 +53,6 @@ void thin_film(bool te, double lambda, double theta, double n_sup, const std::ve
   const cplx t = 2.0 * y0 / den;
   R = std::norm(r);
   T = ys.real() / y0.real() * std::norm(t);
-}
-
-class InTempDir {
- public:
-  InTempDir() {
-    char buf[4096];
-    old_ = getcwd(buf, sizeof buf) ? buf : ".";
-    EXPECT_EQ(chdir(dir.dir().c_str()), 0);
-  }
-  ~InTempDir() {
-    if (chdir(old_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << old_;
-  }
-  TempDir dir;
-
- private:
-  std::string old_;
-};
-
-std::vector<double> numbers(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<double> v;
-  double x;
-  while (in >> x) v.push_back(x);
-  return v;
 }
 
 // Solves the films (listed from the superstrate down) with orders -2 .. 2 and returns

@@ -3,35 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "planar/tests/output_test_support.h"
 #include "testing/temp_dir.h"
 
 namespace {
 
+using output_test::lines_of;
+using output_test::numbers;
 using testing_support::TempDir;
-
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> out;
-  std::size_t p = 0;
-  while (p < s.size()) {
-    std::size_t e = s.find("\r\n", p);
-    if (e == std::string::npos) e = s.size();
-    out.push_back(s.substr(p, e - p));
-    p = e + 2;
-  }
-  return out;
-}
-
-std::vector<double> numbers(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<double> v;
-  double x;
-  while (in >> x) v.push_back(x);
-  return v;
-}
 
 TEST(Rcwa1dScan, ThreeRunsWithOneIterAppendToTheSameFiles) {
   TempDir dir;
