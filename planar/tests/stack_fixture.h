@@ -84,22 +84,25 @@ inline Efficiencies efficiencies(const planar::PlanarRun& run, bool l_te) {
   return e;
 }
 
-// Largest element-wise distance of two matrices.
+// The larger of two distances, NaN as soon as either is NaN.
+inline double worse(double m, double d) { return (d > m || std::isnan(d)) ? d : m; }
+
+// Largest element-wise distance of two matrices (NaN when any element is not finite).
 inline double max_diff(const CMatrix& a, const CMatrix& b) {
   double m = 0.0;
   for (int j = 0; j < a.order(); ++j)
-    for (int i = 0; i < a.order(); ++i) m = std::max(m, std::abs(a(i, j) - b(i, j)));
+    for (int i = 0; i < a.order(); ++i) m = worse(m, std::abs(a(i, j) - b(i, j)));
   return m;
 }
 
 inline double max_diff(const std::vector<double>& a, const std::vector<double>& b) {
   double m = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(a[i] - b[i]));
+  for (std::size_t i = 0; i < a.size(); ++i) m = worse(m, std::abs(a[i] - b[i]));
   return m;
 }
 
 inline double max_diff(const Efficiencies& a, const Efficiencies& b) {
-  return std::max(max_diff(a.r, b.r), max_diff(a.t, b.t));
+  return worse(max_diff(a.r, b.r), max_diff(a.t, b.t));
 }
 
 }  // namespace planar_test
