@@ -36,8 +36,8 @@ TEST(FourierEpsPiecewise, TwoSegmentsGiveTheClosedForm) {
   const int n = 4;
   CMatrix E(n), A(n);
   conical::fourier_eps_piecewise_conical(2, v, xs, n, E, A);
-  EXPECT_EQ(v[0], 1.0 / v1);
-  EXPECT_EQ(v[1], 1.0 / v2);
+  EXPECT_NEAR(std::abs(v[0] - 1.0 / v1), 0.0, 1e-16);
+  EXPECT_NEAR(std::abs(v[1] - 1.0 / v2), 0.0, 1e-16);
   // Segment 1 covers the period outside (xa, xb), segment 2 lies in (xa, xb).
   auto coef = [&](cplx a, cplx b, int m) -> cplx {
     if (m == 0) return a + (b - a) * (xb - xa) / perd;

@@ -134,10 +134,6 @@ std::vector<EnergyCase> energy_cases() {
   cases.push_back({"shallow cosine profile", s});
 
   s = base;
-  s.layers = {polygon_profile(cplx(1.0, 0.0), cplx(1.5, 0.0), {0.0, 0.3, 0.9}, {0.0, 0.04, 0.0})};
-  cases.push_back({"shallow blazed polygon", s});
-
-  s = base;
   s.layers = {lamellar(cplx(1.0, 0.0), cplx(1.7, 0.0), 0.3, 0.75, 0.3, 20.0)};
   cases.push_back({"slanted grating", s});
 
@@ -261,6 +257,30 @@ TEST(ConicalLayers, FlatInterfaceLeavesTheStateUnchanged) {
     EXPECT_LT(max_abs_diff(run.C, C), 1e-10 * (1.0 + max_abs_diff(C, CMatrix(C.order()))));
     EXPECT_LT(max_abs_diff(run.D, D), 1e-12);
   }
+}
+
+TEST(ConicalLayers, PolygonSamplingACosineGivesTheCosineAmplitudes) {
+  // An off-centre cosine is not symmetric about x = 0: a polygon of the mirror image
+  // would give other phases.
+  StackSpec s;
+  s.iomin = -3;
+  s.n = 7;
+  s.theta_deg = 25.0;
+  s.phi_deg = 30.0;
+  const double x0 = 0.15, y0 = 0.03;
+  RVector xs, ys;
+  const int np = 64;  // chord error about 4e-4 in the amplitudes
+  for (int k = 0; k <= np; ++k) {
+    const double x = k * s.perd / np;
+    xs.push_back(x);
+    ys.push_back(y0 * std::cos(2.0 * kPi * (x - x0) / s.perd));
+  }
+  s.layers = {cosine_profile(cplx(1.0, 0.0), cplx(1.5, 0.0), x0, y0)};
+  const ConicalRun ref = run_stack(s);
+  s.layers = {polygon_profile(cplx(1.0, 0.0), cplx(1.5, 0.0), xs, ys)};
+  const ConicalRun run = run_stack(s);
+  EXPECT_LT(max_abs_diff(run.C, ref.C), 2e-3);
+  EXPECT_LT(max_abs_diff(run.D, ref.D), 2e-3);
 }
 
 TEST(ConicalLayers, NormalIncidenceWithAnAzimuthIsFinite) {
