@@ -271,6 +271,33 @@ TEST(RunOutputs, ResultAngleIsSinglePrecision) {
   EXPECT_NE(a, std::asin(0.5) * 180.0 / 3.141592653589793);
 }
 
+TEST(RunOutputs, ModulusAndPhaseOfSinglePrecisionAmplitudes) {
+  // 1/3 rounded to single precision shows in the eighth digit: the modulus is taken of
+  // the rounded amplitude, the efficiency and the real part keep full precision.
+  const struct {
+    int i_eff;
+    std::string row0;
+  } cases[] = {
+      // G10.4, 2X, I3, 2X, 3X, then G15.8 fields with one blank between them.
+      {2, "0.5000        0      0.33333334       0.0000000       0.0000000       0.0000000    "},
+      {6, "0.5000        0      0.33333333       0.0000000       0.0000000       0.0000000    "},
+      {0, "0.5000        0      0.11111111       0.0000000    "},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.i_eff);
+    InTempDir t;
+    Case c = make_case();
+    c.cfg.iout = 4;
+    c.cfg.i_format = 1;
+    c.cfg.i_eff = tc.i_eff;
+    c.cfg.ordmin_r = c.cfg.ordmax_r = 0;
+    c.run.C_te(1, 1) = 1.0 / 3.0;
+    c.run.C_tm(1, 1) = 0.0;
+    EXPECT_FALSE(run_outputs(c).has_value());
+    EXPECT_EQ(lines_of(read_file("res.dat"))[1], tc.row0);
+  }
+}
+
 TEST(RunOutputs, PercentScalesEfficienciesOnly) {
   InTempDir t;
   Case c = make_case();
