@@ -331,7 +331,8 @@ void read_grating_data(materials_io::MaterialFiles& files, bool inline_steps, in
       status = 44;
       return;
     }
-    f1d = RecordReader::open_file(materials_io::name_path(name), platform::OpenMode::read_or_create);
+    f1d =
+        RecordReader::open_file(materials_io::name_path(name), platform::OpenMode::read_or_create);
     if (!f1d) {
       status = 43;
       return;

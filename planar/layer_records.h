@@ -50,12 +50,12 @@ struct LayerContext {
 // carry nothing (they opened a sequence file).
 struct LayerRecord {
   int type = 1;
-  cplx eps;          // type 1: k0^2 (n + ik)^2
-  double d = 0.0;    // types 1, 4, 5: thickness
-  cplx eps_1, eps_2; // types 2, 3: media above and below the profile
+  cplx eps;           // type 1: k0^2 (n + ik)^2
+  double d = 0.0;     // types 1, 4, 5: thickness
+  cplx eps_1, eps_2;  // types 2, 3: media above and below the profile
   bool lpoly = false;
   int ns = 0;
-  RVector xs, ys;    // type 2 points
+  RVector xs, ys;             // type 2 points
   double x0 = 0.0, y0 = 0.0;  // type 3 cosine
   double slant = 0.0;         // types 4, 5: degrees
   CMatrix E, A;               // types 4, 5: Toeplitz matrices (A when TM is requested)

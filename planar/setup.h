@@ -20,8 +20,8 @@ namespace planar {
 
 // Every failure of the set-up that has a message of its own.
 enum class SetupMsg {
-  ctr_missing,      // no control file
-  ctr_read,         // a name of the control file cannot be read (also: it cannot be opened)
+  ctr_missing,  // no control file
+  ctr_read,     // a name of the control file cannot be read (also: it cannot be opened)
   iomin_iomax,
   stack_id_read,
   stack_id_wrong,
@@ -29,19 +29,19 @@ enum class SetupMsg {
   phi_i,
   lambda,
   pol,
-  no_orders,        // n < 1
-  no_order0,        // order 0 outside iomin..iomax
+  no_orders,  // n < 1
+  no_order0,  // order 0 outside iomin..iomax
   perd,
   nlayer,
-  eps_halfspace,    // material of the superstrate or the substrate
-  kneg_halfspace,   // constant index with k < 0 there
-  thickness,        // d_sup or d_sub
+  eps_halfspace,   // material of the superstrate or the substrate
+  kneg_halfspace,  // constant index with k < 0 there
+  thickness,       // d_sup or d_sub
   lfout,
   iout,
   l_info,
   fname_out,
   i_eff,
-  ell_pols,         // i_eff = 5 without both polarisations
+  ell_pols,  // i_eff = 5 without both polarisations
   lpercent,
   nop,
   out_mat,
@@ -60,12 +60,12 @@ struct SetupMessage {
 using InitOutputFn = void (*)(const RunConfig& cfg, int iout, int& ierr, int& nstem);
 
 struct SetupDialect {
-  const char* title_line;  // the banner's title line, 44 characters
-  PauseKind pause;         // after a message (the open failure of a named file has its own)
-  PauseKind open_pause;    // after the open failure of a named file
-  bool ctr_exists_test;    // test that "kelmar.ctr" exists before opening it
-  int ctr_attempts;        // open attempts, each failed one followed by 10 ms and "wait"
-  bool check_ell_pols;     // i_eff = 5 needs both polarisations
+  const char* title_line;      // the banner's title line, 44 characters
+  PauseKind pause;             // after a message (the open failure of a named file has its own)
+  PauseKind open_pause;        // after the open failure of a named file
+  bool ctr_exists_test;        // test that "kelmar.ctr" exists before opening it
+  int ctr_attempts;            // open attempts, each failed one followed by 10 ms and "wait"
+  bool check_ell_pols;         // i_eff = 5 needs both polarisations
   const char* out_mat_ext[4];  // extension of each diffraction-matrix name; nullptr: none
   InitOutputFn init_output;
   SetupMessage msg[static_cast<int>(SetupMsg::count)];

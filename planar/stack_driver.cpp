@@ -46,8 +46,8 @@ void propagate_homog(double d, const CVector& kz, CMatrix& C, CMatrix& D, int n)
   }
 }
 
-void halfspace_modes(bool l_te, const CVector& kz, cplx eps, CMatrix& A2, CMatrix& A1,
-                     CMatrix& B2, CMatrix& B1, int n) {
+void halfspace_modes(bool l_te, const CVector& kz, cplx eps, CMatrix& A2, CMatrix& A1, CMatrix& B2,
+                     CMatrix& B1, int n) {
   if (n < 1) return;
   A2.set_identity();
   A1.set_identity();
@@ -90,8 +90,8 @@ void start_run(PlanarRun& run, int iomin, int n, double lambda, double perd, dou
   run.kz_sub.assign(sn, cplx(0.0, 0.0));
   run.layer_vec1.assign(sn, cplx(0.0, 0.0));
   run.layer_vec2.assign(sn, cplx(0.0, 0.0));
-  for (CMatrix* m : {&run.C_te, &run.D_te, &run.C_tm, &run.D_tm, &run.M1, &run.M2, &run.M3,
-                     &run.M4, &run.W1, &run.W2})
+  for (CMatrix* m : {&run.C_te, &run.D_te, &run.C_tm, &run.D_tm, &run.M1, &run.M2, &run.M3, &run.M4,
+                     &run.W1, &run.W2})
     m->resize(n);
 
   set_kx_orders(iomin, n, run.K, run.kx0, 0.0, run.kx, run.idx, run.k2);
@@ -185,8 +185,8 @@ void join_superstrate(PlanarRun& run) {
 Outcome solve_stack(const RunConfig& cfg, std::unique_ptr<materials_io::RecordReader>& stack,
                     PlanarRun& run) {
   const int n = cfg.n;
-  start_run(run, cfg.iomin, n, cfg.lambda, cfg.perd, cfg.theta_i, cfg.nk_sup, cfg.d_sup,
-            cfg.pol_te, cfg.pol_tm, cfg.l_info);
+  start_run(run, cfg.iomin, n, cfg.lambda, cfg.perd, cfg.theta_i, cfg.nk_sup, cfg.d_sup, cfg.pol_te,
+            cfg.pol_tm, cfg.l_info);
   // Efficiencies are referred to the power that order 0 carries toward the stack.
   const int j0 = -cfg.iomin;
   if (!(run.kz_sup[j0].real() > 0.0))

@@ -1,4 +1,6 @@
 // Layer records, sequence files, grating records and the grating line.
+#include "planar/layer_records.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "materials_io/text_records.h"
-#include "planar/layer_records.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -67,8 +68,8 @@ TEST(LayerRecords, SequenceIsTakenInPlace) {
   Records r;
   r.dir.write("seq.txt", "1D_Stack_Sequence\n4\n1\n" + mat(1.1) + "0.01\n1\n" + mat(1.2) +
                              "0.02\n1\n" + mat(1.3) + "0.03\n1\n" + mat(1.4) + "0.04\n");
-  const std::string stack = "1\n" + mat(2.0) + "0.5\n8\n" + r.q("seq.txt") + "\n2.0\n1\n" +
-                            mat(2.2) + "0.7\n";
+  const std::string stack =
+      "1\n" + mat(2.0) + "0.5\n8\n" + r.q("seq.txt") + "\n2.0\n1\n" + mat(2.2) + "0.7\n";
   ASSERT_FALSE(r.run(stack, 3));
   ASSERT_EQ(r.taken.size(), 7u);
   const std::vector<int> types = {1, 8, 1, 1, 1, 1, 1};
@@ -87,7 +88,7 @@ TEST(LayerRecords, SequenceIsTakenInPlace) {
 TEST(LayerRecords, ScalingsInAndOutsideASequence) {
   const std::string body = "2\n" + mat(1.0) + mat(1.5) + "2\n0 1.05\n1 0.05\n" +  //
                            "3\n" + mat(1.0) + mat(1.5) + "0.3\n0.2\n" +           //
-                           "4\n1\n" + mat(1.5) + "1.0\n0.25 30 // note\n" +        //
+                           "4\n1\n" + mat(1.5) + "1.0\n0.25 30 // note\n" +       //
                            "5\n'F1D'\n0.3\n";
   Records r;
   const std::string f1d = r.dir.path("s.f1d");
@@ -152,8 +153,7 @@ TEST(LayerRecords, IncludeForms) {
     r.dir.write("seq.txt", "1D_Stack_Sequence   \n1\n1\n" + mat(1.3) + "0.1\n");
     r.dir.write("empty.txt", "1D_Stack_Sequence\n0\n");
     const std::string stack = c.head + r.q("seq.txt") + "\n3.0\n" + "8\n" + r.q("empty.txt") +
-                              "\n5.0\n" + "0\n" + mat(1.4) + "0.2\n" + "-3\n" + mat(1.4) +
-                              "0.3\n";
+                              "\n5.0\n" + "0\n" + mat(1.4) + "0.2\n" + "-3\n" + mat(1.4) + "0.3\n";
     ASSERT_FALSE(r.run(stack, 4));
     ASSERT_EQ(r.taken.size(), 5u);
     EXPECT_NEAR(r.taken[1].d, 0.1 * c.fak, 1e-15);
@@ -169,9 +169,8 @@ TEST(LayerRecords, IncludeForms) {
 TEST(LayerRecords, PolygonPrintsItsType) {
   Records r;
   testing::internal::CaptureStdout();
-  ASSERT_FALSE(r.run("3\n" + mat(1.0) + mat(1.5) + "0\n0\n2\n" + mat(1.0) + mat(1.5) +
-                         "2\n0 0\n1.5 0\n",
-                     2));
+  ASSERT_FALSE(r.run(
+      "3\n" + mat(1.0) + mat(1.5) + "0\n0\n2\n" + mat(1.0) + mat(1.5) + "2\n0 0\n1.5 0\n", 2));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "           2\r\n");
 }
 
@@ -246,6 +245,40 @@ TEST(LayerRecords, Failures) {
   EXPECT_TRUE(r.dir.exists("new.f1d"));
 }
 
+// The matrices of a grating record: one segment or equal samples give v I and (1/v) I
+// with v = (k0^2 nk) nk; boundaries in a sequence are fractions of the period.
+TEST(LayerRecords, GratingRecordsBuildToeplitzMatrices) {
+  Records r;
+  r.ctx.pol_te = r.ctx.pol_tm = true;
+  r.ctx.n = 3;
+  const std::string two = "2\n" + mat(1.5, 0.1) + "0.25\n" + mat(1.0) + "1.0\n0.2\n";
+  const std::string two_abs = "2\n" + mat(1.5, 0.1) + "0.375\n" + mat(1.0) + "1.5\n0.2\n";
+  r.dir.write("seq.txt", "1D_Stack_Sequence\n1\n4\n" + two);
+  r.dir.write("s.f1d", "4\n" + mat(1.5, 0.1) + mat(1.5, 0.1) + mat(1.5, 0.1) + mat(1.5, 0.1));
+  ASSERT_FALSE(r.run("4\n1\n" + mat(1.5, 0.1) + "0.3\n0.2\n5\n" + r.q("s.f1d") + "\n0.2\n4\n" +
+                         two_abs + "8\n" + r.q("seq.txt") + "\n1.0\n",
+                     4));
+  const cplx nk(1.5, 0.1);
+  const cplx v = (r.ctx.k0sq * nk) * nk;
+  for (int k : {0, 1}) {
+    SCOPED_TRACE(k == 0 ? "one segment" : "equal samples");
+    const LayerRecord& g = r.taken[k];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        EXPECT_LT(std::abs(g.E(i, j) - (i == j ? v : 0.0)), 1e-12 * std::abs(v));
+        EXPECT_LT(std::abs(g.A(i, j) - (i == j ? 1.0 / v : 0.0)), 1e-12 / std::abs(v));
+      }
+  }
+  const LayerRecord& in_stack = r.taken[2];
+  const LayerRecord& in_seq = r.taken[4];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_EQ(in_seq.E(i, j), in_stack.E(i, j));
+      EXPECT_EQ(in_seq.A(i, j), in_stack.A(i, j));
+    }
+  EXPECT_NE(in_stack.E(1, 0), cplx(0.0));
+}
+
 TEST(LayerRecords, GratingLine) {
   struct Case {
     const char* line;
@@ -253,11 +286,20 @@ TEST(LayerRecords, GratingLine) {
     double slant;
   };
   const Case cases[] = {
-      {"0.25 30 // note", 0, 30.0},  {" 0.25 30 // note", 0, 30.0}, {"0.25 -30 //", 0, -30.0},
-      {"0.25 30", 0, 0.0},           {"0.25 // note", 0, 0.0},      {"0.25//30", 0, 0.0},
-      {"0.25 95 //", 0, 0.0},        {"0.25 30 40 //", 0, 30.0},    {"0.25 90 //", 46, 0.0},
-      {"0.25 -90 // x", 46, 0.0},    {"", 28, 0.0},                 {"// 0.25 30", 28, 0.0},
-      {"abc 30 //", 28, 0.0},        {"0.25 abc //", 28, 0.0},
+      {"0.25 30 // note", 0, 30.0},
+      {" 0.25 30 // note", 0, 30.0},
+      {"0.25 -30 //", 0, -30.0},
+      {"0.25 30", 0, 0.0},
+      {"0.25 // note", 0, 0.0},
+      {"0.25//30", 0, 0.0},
+      {"0.25 95 //", 0, 0.0},
+      {"0.25 30 40 //", 0, 30.0},
+      {"0.25 90 //", 46, 0.0},
+      {"0.25 -90 // x", 46, 0.0},
+      {"", 28, 0.0},
+      {"// 0.25 30", 28, 0.0},
+      {"abc 30 //", 28, 0.0},
+      {"0.25 abc //", 28, 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -269,7 +311,9 @@ TEST(LayerRecords, GratingLine) {
     EXPECT_EQ(status, c.status);
     if (c.status == 28) continue;
     EXPECT_EQ(d, 0.25);
-    if (c.status == 0) EXPECT_EQ(slant, c.slant);
+    if (c.status == 0) {
+      EXPECT_EQ(slant, c.slant);
+    }
   }
 }
 

@@ -1,12 +1,13 @@
 // The output-control file: the iter rule for fname_out, the sign rule of iout around
 // the output initialisation, and the extensions of the diffraction-matrix names.
+#include "planar/setup.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "materials_io/file_names.h"
 #include "materials_io/text_records.h"
-#include "planar/setup.h"
 
 namespace {
 
@@ -70,7 +71,9 @@ TEST(Setup, IterRuleAndOutputInitialisation) {
     ASSERT_FALSE(read(cfg, out_ctr(c.lfout, c.iout, c.fname)));
     EXPECT_EQ(cfg.fname_out, make_name(c.want_name));
     EXPECT_EQ(g_init.called, c.init_called);
-    if (c.init_called) EXPECT_EQ(g_init.iout, c.init_iout);
+    if (c.init_called) {
+      EXPECT_EQ(g_init.iout, c.init_iout);
+    }
     EXPECT_EQ(cfg.iout, c.final_iout);
   }
 }

@@ -1,5 +1,7 @@
 // Film stacks through the driver steps against the thin-film result of 2x2
 // characteristic matrices, computed here independently of the recursion.
+#include "planar/stack_driver.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "planar/stack_driver.h"
+#include "materials_io/text_records.h"
+#include "planar/layer_records.h"
+#include "planar/run_config.h"
 
 namespace {
 
@@ -66,11 +70,12 @@ Coeffs thin_film(const StackCase& c, double kx, bool te) {
           t * std::exp(i * kzs * c.d_sup) * std::exp(i * kzb * c.d_sub)};
 }
 
-PlanarRun solve(const StackCase& c, bool pol_te, bool pol_tm, bool full_forms, bool l_info = false) {
+PlanarRun solve(const StackCase& c, bool pol_te, bool pol_tm, bool full_forms,
+                bool l_info = false) {
   PlanarRun run;
   const int n = c.iomax - c.iomin + 1;
-  planar::start_run(run, c.iomin, n, c.lambda, c.perd, c.theta_deg * kPi / 180.0, c.nk_sup,
-                    c.d_sup, pol_te, pol_tm, l_info);
+  planar::start_run(run, c.iomin, n, c.lambda, c.perd, c.theta_deg * kPi / 180.0, c.nk_sup, c.d_sup,
+                    pol_te, pol_tm, l_info);
   planar::join_substrate(run, c.nk_sub, c.d_sub);
   if (full_forms) run.diag_state = false;
   for (const Film& f : c.films) {
@@ -86,15 +91,60 @@ double rel_err(cplx a, cplx b) { return std::abs(a - b) / std::max(1.0, std::abs
 
 const std::vector<StackCase>& film_cases() {
   static const std::vector<StackCase> cases = {
-      {"absorbing_films_normal", 1.0, {1.5, 0.0}, {{{2.1, 0.3}, 0.11}, {{0.2, 3.4}, 0.02}},
-       0.0, 0, 0, 1.0, 0.6328, 0.0, 0.0},
-      {"oblique_two_films", 1.0, {1.52, 0.0}, {{{1.38, 0.0}, 0.1}, {{2.3, 0.01}, 0.07}},
-       35.0, -1, 1, 2.0, 0.55, 0.0, 0.0},
-      {"evanescent_orders", {1.33, 0.0}, {1.7, 0.02}, {{{1.9, 0.0}, 0.2}, {{1.45, 0.0}, 0.13}},
-       20.0, -3, 3, 0.45, 0.6, 0.05, 0.3},
-      {"total_internal_reflection", {1.6, 0.0}, 1.0, {{{1.3, 0.0}, 0.09}}, 60.0, -1, 1, 1.1,
-       0.8, 0.0, 0.0},
-      {"single_interface_with_phases", {1.2, 0.0}, {3.5, 0.2}, {}, 25.0, -2, 2, 0.9, 0.7, 0.37,
+      {"absorbing_films_normal",
+       1.0,
+       {1.5, 0.0},
+       {{{2.1, 0.3}, 0.11}, {{0.2, 3.4}, 0.02}},
+       0.0,
+       0,
+       0,
+       1.0,
+       0.6328,
+       0.0,
+       0.0},
+      {"oblique_two_films",
+       1.0,
+       {1.52, 0.0},
+       {{{1.38, 0.0}, 0.1}, {{2.3, 0.01}, 0.07}},
+       35.0,
+       -1,
+       1,
+       2.0,
+       0.55,
+       0.0,
+       0.0},
+      {"evanescent_orders",
+       {1.33, 0.0},
+       {1.7, 0.02},
+       {{{1.9, 0.0}, 0.2}, {{1.45, 0.0}, 0.13}},
+       20.0,
+       -3,
+       3,
+       0.45,
+       0.6,
+       0.05,
+       0.3},
+      {"total_internal_reflection",
+       {1.6, 0.0},
+       1.0,
+       {{{1.3, 0.0}, 0.09}},
+       60.0,
+       -1,
+       1,
+       1.1,
+       0.8,
+       0.0,
+       0.0},
+      {"single_interface_with_phases",
+       {1.2, 0.0},
+       {3.5, 0.2},
+       {},
+       25.0,
+       -2,
+       2,
+       0.9,
+       0.7,
+       0.37,
        0.21},
   };
   return cases;
@@ -160,8 +210,8 @@ TEST(StackDriver, OrderZeroPowerBalance) {
 // Layers that must leave the state as it was: thickness 0, and a film of the
 // substrate's material, which only adds its thickness to the substrate's.
 TEST(StackDriver, NeutralLayers) {
-  const StackCase base = {"base", 1.0, {1.5, 0.01}, {{{2.0, 0.0}, 0.1}}, 30.0, -2, 2, 0.8, 0.6,
-                          0.0, 0.2};
+  const StackCase base = {"base", 1.0, {1.5, 0.01}, {{{2.0, 0.0}, 0.1}}, 30.0, -2, 2, 0.8,
+                          0.6,    0.0, 0.2};
   StackCase zero = base;
   zero.films.insert(zero.films.begin() + 1, Film{{1.7, 0.4}, 0.0});
   StackCase sub_film = base;
@@ -195,10 +245,14 @@ TEST(StackDriver, PolarisationsOffKeepStartState) {
     for (int i = 0; i < run.n; ++i)
       for (int j = 0; j < run.n; ++j) {
         const cplx id = i == j ? 1.0 : 0.0;
-        if (!te) EXPECT_EQ(run.C_te(i, j), cplx(0.0)) << i << "," << j;
-        if (!te) EXPECT_EQ(run.D_te(i, j), id);
-        if (!tm) EXPECT_EQ(run.C_tm(i, j), cplx(0.0));
-        if (!tm) EXPECT_EQ(run.D_tm(i, j), id);
+        if (!te) {
+          EXPECT_EQ(run.C_te(i, j), cplx(0.0));
+          EXPECT_EQ(run.D_te(i, j), id);
+        }
+        if (!tm) {
+          EXPECT_EQ(run.C_tm(i, j), cplx(0.0));
+          EXPECT_EQ(run.D_tm(i, j), id);
+        }
       }
   }
 }
@@ -231,11 +285,67 @@ TEST(StackDriver, TraceLabels) {
   solve(c, true, true, true, true);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out,
-            "rti_link: g1 _te" "rt _link: g1 _te" "rti_link: g1 _tm" "rt _link: g1 _tm"
-            "rt _link: g1i_te" "rt _link: g1i_tm");
+            "rti_link: g1 _te"
+            "rt _link: g1 _te"
+            "rti_link: g1 _tm"
+            "rt _link: g1 _tm"
+            "rt _link: g1i_te"
+            "rt _link: g1i_tm");
   testing::internal::CaptureStdout();
   solve(c, true, true, false, true);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "rt _link: g1i_te" "rt _link: g1i_tm");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "rt _link: g1i_te"
+            "rt _link: g1i_tm");
+}
+
+}  // namespace
+
+namespace {
+
+// The layer loop hands a grating record to the grating layer: the dielectric lamellar
+// grating of the reference results (period 1.5, wavelength 1, ridge n = 2 over half
+// the period, thickness 0.5, substrate 1.5, 10 degrees, orders -15..15).
+TEST(StackDriver, LamellarGratingThroughTheLayerLoop) {
+  planar::RunConfig cfg;
+  cfg.iomin = -15;
+  cfg.iomax = 15;
+  cfg.n = 31;
+  cfg.lambda = 1.0;
+  cfg.perd = 1.5;
+  cfg.theta_i = 10.0 * kPi / 180.0;
+  cfg.nk_sup = 1.0;
+  cfg.nlayer = 1;
+  cfg.pol_te = cfg.pol_tm = true;
+  std::unique_ptr<materials_io::RecordReader> stack = materials_io::RecordReader::from_lines(
+      "0\n(1.5,0)\n0.0\n4\n2\n0\n(2.0,0)\n0.75\n0\n(1.0,0)\n1.5\n0.5 // ridge\n");
+  PlanarRun run;
+  ASSERT_FALSE(planar::solve_stack(cfg, stack, run));
+
+  struct Row {
+    int m;
+    double r_te, t_te, r_tm, t_tm;  // -1: evanescent
+  };
+  const Row rows[] = {
+      {-2, -1, 0.1934247217, -1, 0.05531875911},
+      {-1, 0.0008132440677, 0.4894421804, 0.005985985559, 0.3530410823},
+      {0, 0.004754653718, 0.09790432793, 0.05248911465, 0.06236844208},
+      {1, 0.05521837372, 0.1584424984, 0.01396350156, 0.4568331147},
+  };
+  const int j0 = 15;
+  const double kz0 = run.kz_sup[j0].real();
+  for (const Row& w : rows) {
+    SCOPED_TRACE(w.m);
+    const int i = w.m + 15;
+    if (w.r_te >= 0) {
+      EXPECT_NEAR(std::norm(run.C_te(i, j0)) * run.kz_sup[i].real() / kz0, w.r_te, 1e-9);
+      EXPECT_NEAR(std::norm(run.C_tm(i, j0)) * run.kz_sup[i].real() / kz0, w.r_tm, 1e-9);
+    }
+    EXPECT_NEAR(std::norm(run.D_te(i, j0)) * run.kz_sub[i].real() / kz0, w.t_te, 1e-9);
+    EXPECT_NEAR(std::norm(run.D_tm(i, j0)) * (run.kz_sub[i] / run.eps_sub).real() *
+                    run.eps_sup.real() / kz0,
+                w.t_tm, 1e-9);
+  }
+  EXPECT_FALSE(stack);  // closed after the last record
 }
 
 }  // namespace
