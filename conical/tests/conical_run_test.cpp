@@ -190,7 +190,7 @@ TEST(ConicalRun, EllipsometricRowsFromTheSummedAmplitudes) {
     SCOPED_TRACE(head);
     const auto rows = block(t5, head);
     ASSERT_EQ(rows.size(), 1u);
-    const auto& v = block(t6, head).at(0);
+    const auto v = block(t6, head).at(0);
     cplx ee(v[2], v[3]), em(v[4], v[5]), me(v[6], v[7]), mm(v[8], v[9]);
     if (std::string(head) == "transmission") {
       // The complex values carry k0 once more on the cross pairs.
