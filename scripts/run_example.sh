@@ -11,31 +11,25 @@ jobs=$(nproc)
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$jobs" --target rcwa1d rcwa1d_conical
 
-rm -rf build/example
-mkdir -p build/example
-cp examples/film/* build/example/
-cd build/example
-status=0
-../release/rcwa1d </dev/null || status=$?
-echo
-echo "rcwa1d exit status: $status (1 is a normal end)"
-echo "result files in build/example:"
-for f in film_results.txt energy_error.txt; do
-  [ -f "$f" ] && { echo "--- $f"; cat "$f"; }
-done
-[ "$status" -eq 1 ]
+# run_one PROGRAM EXAMPLE_DIR RUN_DIR RESULT_FILE...: copies the example into the run
+# folder, runs the program there and shows its result files; fails unless it exits 1.
+run_one() {
+  local program=$1 example=$2 rundir=$3
+  shift 3
+  rm -rf "$rundir"
+  mkdir -p "$rundir"
+  cp "$example"/* "$rundir"/
+  local status=0
+  (cd "$rundir" && "$OLDPWD/build/release/$program" </dev/null) || status=$?
+  echo
+  echo "$program exit status: $status (1 is a normal end)"
+  echo "result files in $rundir:"
+  for f in "$@"; do
+    [ -f "$rundir/$f" ] && { echo "--- $f"; cat "$rundir/$f"; }
+  done
+  [ "$status" -eq 1 ]
+}
 
-cd ../..
-rm -rf build/example_conical
-mkdir -p build/example_conical
-cp examples/conical/* build/example_conical/
-cd build/example_conical
-status=0
-../release/rcwa1d_conical </dev/null || status=$?
-echo
-echo "rcwa1d_conical exit status: $status (1 is a normal end)"
-echo "result files in build/example_conical:"
-for f in lamellar_conical.txt energy_error.txt; do
-  [ -f "$f" ] && { echo "--- $f"; cat "$f"; }
-done
-[ "$status" -eq 1 ]
+run_one rcwa1d examples/film build/example film_results.txt energy_error.txt
+run_one rcwa1d_conical examples/conical build/example_conical lamellar_conical.txt \
+  energy_error.txt
