@@ -34,11 +34,11 @@ struct RecordReader::Impl {
       rec = lines[next++];
       return true;
     }
-    int c = std::fgetc(file);
+    int c = getc_unlocked(file);
     if (c == EOF) return false;
     while (c != EOF && c != '\n') {
       rec.push_back(static_cast<char>(c));
-      c = std::fgetc(file);
+      c = getc_unlocked(file);
     }
     if (c == '\n' && !rec.empty() && rec.back() == '\r') rec.pop_back();
     return true;
@@ -431,18 +431,19 @@ std::string edit_G(double v, int w, int d, int e, bool lead_digit) {
   if (!std::isfinite(v)) return edit_special(v, w);
   const int n = e > 0 ? e + 2 : 4;
   const std::string tail(static_cast<std::size_t>(n), ' ');
-  if (v == 0.0) {
-    std::string f = edit_F(v, w - n, d - 1);
+  // The fixed form in w - n characters; asterisks over the whole field when it does
+  // not fit.
+  auto fixed = [&](int decimals) {
+    if (w - n < 1) return stars(w);
+    std::string f = edit_F(v, w - n, decimals);
     return f[0] == '*' ? stars(w) : f + tail;
-  }
+  };
+  if (v == 0.0) return fixed(d - 1);
   std::string digits;
   int x;
   sci_digits(std::fabs(v), d, digits, x);
   const int k = x + 1;
-  if (k >= 0 && k <= d) {
-    std::string f = edit_F(v, w - n, d - k);
-    return f[0] == '*' ? stars(w) : f + tail;
-  }
+  if (k >= 0 && k <= d) return fixed(d - k);
   return lead_digit ? edit_ES(v, w, d, e) : edit_E(v, w, d, e);
 }
 

@@ -1,11 +1,48 @@
 #include "planar/rcwa1d_main.h"
 
+#include "materials_io/text_records.h"
+#include "planar/layer_records.h"
+#include "planar/outputs.h"
+#include "planar/run_config.h"
+#include "planar/run_failure.h"
+#include "planar/setup.h"
+#include "planar/stack_driver.h"
 #include "platform/platform.h"
 
 namespace planar {
 
-int rcwa1d_main(int, char**) {
+namespace {
+
+// Shows the failure's record, pauses by its kind and gives its status.
+int stop(const RunFailure& f) {
+  platform::console_line(f.line);
+  switch (f.pause) {
+    case PauseKind::finish:
+      platform::console_pause("hit any key to finish");
+      break;
+    case PauseKind::open_error:
+      platform::console_pause("error open file");
+      break;
+    case PauseKind::none:
+      break;
+  }
+  return f.status;
+}
+
+}  // namespace
+
+int rcwa1d_main(int argc, char** argv) {
   platform::set_flush_to_zero();
+
+  RunConfig cfg;
+  RunFiles files;
+  if (auto f = planar_setup(argc, argv, cfg, files)) return stop(*f);
+
+  PlanarRun run;
+  if (auto f = solve_stack(cfg, files.stack, run)) return stop(*f);
+
+  if (auto f = write_run_outputs(cfg, run)) return stop(*f);
+  if (!cfg.lfout) platform::console_pause("hit any key to finish");
   return 1;
 }
 

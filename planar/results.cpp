@@ -41,9 +41,16 @@ struct PolValues {
   double eff, re, im, mod, phase;
 };
 
+// Rounds to single precision and widens again. The volatile store keeps the rounding:
+// GCC 12 at -O3 folds two adjacent narrowing-widening pairs away when it vectorises
+// them.
+double to_single(double x) {
+  volatile float f = static_cast<float>(x);
+  return f;
+}
+
 PolValues pol_values(const ResultRow& row, int c_eff, int c_re, int c_im) {
-  const numerics::cplx a(static_cast<double>(static_cast<float>(row.v[c_re])),
-                         static_cast<double>(static_cast<float>(row.v[c_im])));
+  const numerics::cplx a(to_single(row.v[c_re]), to_single(row.v[c_im]));
   return PolValues{row.v[c_eff], row.v[c_re], row.v[c_im], numerics::modulus(a),
                    numerics::phase_deg(a)};
 }

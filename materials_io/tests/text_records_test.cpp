@@ -251,6 +251,7 @@ TEST(NumberEdit, WorkedValuesAndCorners) {
       {-0.5, "(E9.4)", "*********"},
       {123.4, "(G8.4)", "********"},
       {1e6, "(F11.4)", "***********"},
+      {1.0, "(G4.1)", "****"},
       // Exponents: 100..999 drop the letter; Ew.dEe needs room for its digits.
       {1e100, "(E12.4)", "  0.1000+101"},
       {1e-100, "(E12.4)", "  0.1000E-99"},

@@ -1,0 +1,328 @@
+#include "planar/setup.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "materials_io/file_names.h"
+#include "materials_io/materials.h"
+#include "planar/output_init.h"
+#include "planar/result_names.h"
+#include "platform/platform.h"
+
+namespace planar {
+
+using materials_io::ReadItem;
+using materials_io::RecordReader;
+using materials_io::RecordWriter;
+using materials_io::WriteItem;
+
+namespace {
+
+void planar_init_output(const RunConfig& cfg, int iout, int& ierr, int& nstem) {
+  init_output(iout, cfg.i_eff, cfg.i_format, cfg.ipol, cfg.ordmin_r, cfg.ordmax_r, cfg.n,
+              cfg.fname_out, ierr, nstem);
+}
+
+const SetupDialect kPlanar = {
+    "*         RCWA Grating Solver 1D           *",
+    PauseKind::finish,
+    PauseKind::open_error,
+    true,
+    10,
+    true,
+    {".rte", ".rtm", ".tte", ".ttm"},
+    planar_init_output,
+    {
+        {" opening error kelmar.ctr", 100},
+        {" read error kelmar.ctr", 102},
+        {" read error: iomin,iomax", 11},
+        {" read error stack ID ", 70},
+        {" Select 1D stack File ", 151},
+        {" read error: theta_i (input)", 12},
+        {" read error: phi_i (input)", 13},
+        {" read error: lambda (input)", 14},
+        {" read error: pol_te/tm (input)", 15},
+        {" error: iomax < iomin (no orders)", 10},
+        {" error: order 0 not in iomin..iomax", 18},
+        {" read error: perd (stack)", 20},
+        {" read error: nlayer (stack)", 21},
+        {" read error: eps (stack, superstrate)", 17},
+        {" error: Imag(n)<0 (input)", 16},
+        {" read error: thickness (stack)", 28},
+        {" read error: lfout", 51},
+        {" read error: iout", 52},
+        {" read error: l_info", 53},
+        {" read error: fname_out", 54},
+        {" read error: i_eff", 55},
+        {" logical error: Check both TE and TM for ellipsometric parameters !", 201},
+        {" read error: lpercent", 57},
+        {" read error: nop", 58},
+        {" read error: fname out_mat", 59},
+        {" read error: i_format", 56},
+        {" error output initialization", 90},
+    },
+};
+
+// One list-directed read statement; true when every item got its value. An input that
+// ends before a value counts as a read error of that record.
+bool read_ok(RecordReader& f, std::initializer_list<ReadItem> items) {
+  return !materials_io::failed(f.read(items));
+}
+
+void say(std::initializer_list<WriteItem> items) { RecordWriter::console().write_list(items); }
+
+void say_formatted(const char* fmt, std::initializer_list<WriteItem> items) {
+  RecordWriter::console().write_formatted(materials_io::Format(fmt), items);
+}
+
+// Reads one value of a command-line argument held in a 128-character text; the value
+// is left as it was when the text holds none or it cannot be read.
+template <typename T>
+void read_argument(const char* arg, T& value) {
+  std::string text(arg);
+  if (text.size() > 128) text.resize(128);
+  T v = value;
+  auto r = RecordReader::from_text(text);
+  if (r->read({v}) == materials_io::ReadStatus::ok) value = v;
+}
+
+// stem // digits of iter // ".txt", the stem ending before the first pair of blanks.
+std::string iter_name(const std::string& fname_out, int iter) {
+  const int p = materials_io::name_len(fname_out);
+  return materials_io::make_name(fname_out.substr(0, static_cast<std::size_t>(p)) +
+                                 iter_digits(iter) + ".txt");
+}
+
+}  // namespace
+
+RunFailure SetupDialect::fail(SetupMsg m) const {
+  const SetupMessage& e = msg[static_cast<int>(m)];
+  return RunFailure::message(e.status, e.text, pause);
+}
+
+const SetupDialect& planar_setup_dialect() { return kPlanar; }
+
+void read_command_line(int argc, char** argv, RunConfig& cfg) {
+  cfg.nargs = argc > 1 ? argc - 1 : 0;
+  cfg.param[0] = cfg.param[1] = 0.0;
+  cfg.param_sel[0] = cfg.param_sel[1] = 0;
+  cfg.iter = 0;
+
+  std::string arg1 = cfg.nargs >= 1 ? std::string(argv[1]) : std::string();
+  arg1.resize(60, ' ');
+  say({"arg    : ", arg1});
+
+  if (cfg.nargs >= 1) read_argument(argv[1], cfg.param[0]);
+  if (cfg.nargs >= 2) read_argument(argv[2], cfg.param_sel[0]);
+  if (cfg.nargs >= 3) read_argument(argv[3], cfg.iter);
+  if (cfg.nargs >= 4) {
+    read_argument(argv[4], cfg.param[1]);
+    if (cfg.nargs >= 5) read_argument(argv[5], cfg.param_sel[1]);
+    cfg.npar = 2;
+  } else {
+    cfg.npar = 1;
+  }
+}
+
+void write_banner(const SetupDialect& dialect) {
+  const std::string stars(44, '*');
+  std::string version = "*         V9.2 (X64) 15-07-2021";
+  version.resize(43, ' ');
+  version += '*';
+  say({});
+  say({stars});
+  say({dialect.title_line});
+  say({version});
+  say({"*  Parallel Looping & Improved Slanted     *"});
+  say({stars});
+  say({});
+}
+
+void write_scan_echo(const RunConfig& cfg) {
+  say({});
+  if (cfg.npar == 1) {
+    say({"parameter : ", cfg.param[0]});
+  } else {
+    say({"parameter 1: ", cfg.param[0], " 2: ", cfg.param[1]});
+  }
+  say({"iter = ", cfg.iter});
+}
+
+Outcome open_run_files(const SetupDialect& d, RunConfig& cfg, RunFiles& files) {
+  const std::string ctr_name = "kelmar.ctr";
+  if (d.ctr_exists_test && !platform::file_exists(ctr_name)) return d.fail(SetupMsg::ctr_missing);
+  for (int attempt = 1; attempt <= d.ctr_attempts && !files.ctr; ++attempt) {
+    files.ctr = RecordReader::open_file(ctr_name);
+    if (!files.ctr && d.ctr_attempts > 1) {
+      platform::sleep_ms(10);
+      platform::console_pause("wait");
+    }
+  }
+  // A control file that could not be opened cannot give its names.
+  if (!files.ctr) return d.fail(SetupMsg::ctr_read);
+
+  std::unique_ptr<RecordReader>* targets[3] = {&files.input, &files.stack, &files.outctl};
+  for (int i = 0; i < 3; ++i) {
+    std::string name = materials_io::make_name("");
+    if (!read_ok(*files.ctr, {materials_io::text_item(name, materials_io::kNameLength)}))
+      return d.fail(SetupMsg::ctr_read);
+    if (i == 1) cfg.stack_name = name;
+    *targets[i] = RecordReader::open_file(materials_io::name_path(name));
+    if (!*targets[i]) {
+      const auto rec = materials_io::edit_formatted(
+          materials_io::Format("(' opening error:  ',A240)"), {WriteItem(name)});
+      return RunFailure::record(111 + i, rec.lines.empty() ? std::string() : rec.lines.front(),
+                                d.open_pause);
+    }
+  }
+  return std::nullopt;
+}
+
+void apply_override(RunConfig& cfg, double value, int selector) {
+  switch (selector) {
+    case 0:
+      cfg.lambda = value;
+      break;
+    case 1: {
+      // Truncation toward zero; kept within the 32-bit range so that -iomax exists.
+      const double t = std::trunc(value);
+      const double lim = 2147483647.0;
+      cfg.iomax = static_cast<int>(t > lim ? lim : (t < -lim ? -lim : t));
+      cfg.iomin = -cfg.iomax;
+      break;
+    }
+    case 2:
+      cfg.theta_i = value;
+      break;
+    case 4:
+      cfg.phi_i = value;
+      break;
+    default:
+      break;
+  }
+}
+
+Outcome read_input_and_stack_head(const SetupDialect& d, RunConfig& cfg, RunFiles& files) {
+  RecordReader& in = *files.input;
+  RecordReader& st = *files.stack;
+
+  if (!read_ok(in, {cfg.iomin})) return d.fail(SetupMsg::iomin_iomax);
+  if (!read_ok(in, {cfg.iomax})) return d.fail(SetupMsg::iomin_iomax);
+
+  std::string id(10, ' ');
+  if (!read_ok(st, {materials_io::text_item(id, 10)})) return d.fail(SetupMsg::stack_id_read);
+  if (id != std::string("1D_Stack").append(2, ' ')) return d.fail(SetupMsg::stack_id_wrong);
+  files.ctr.reset();
+
+  if (!read_ok(in, {cfg.theta_i})) return d.fail(SetupMsg::theta_i);
+  if (!read_ok(in, {cfg.phi_i})) return d.fail(SetupMsg::phi_i);
+  if (!read_ok(in, {cfg.lambda})) return d.fail(SetupMsg::lambda);
+
+  if (cfg.nargs >= 1) apply_override(cfg, cfg.param[0], cfg.param_sel[0]);
+  if (cfg.npar == 2) apply_override(cfg, cfg.param[1], cfg.param_sel[1]);
+
+  // The order set must hold at least one order, and order 0 (the incident one).
+  const long long n = static_cast<long long>(cfg.iomax) - cfg.iomin + 1;
+  if (n < 1) return d.fail(SetupMsg::no_orders);
+  if (cfg.iomin > 0 || cfg.iomax < 0) return d.fail(SetupMsg::no_order0);
+  cfg.n = static_cast<int>(n);
+
+  if (!read_ok(in, {cfg.pol_te})) return d.fail(SetupMsg::pol);
+  if (!read_ok(in, {cfg.pol_tm})) return d.fail(SetupMsg::pol);
+  cfg.ipol = cfg.pol_te ? (cfg.pol_tm ? 1 : 2) : (cfg.pol_tm ? 3 : 0);
+
+  if (!read_ok(st, {cfg.perd})) return d.fail(SetupMsg::perd);
+  if (!read_ok(st, {cfg.nlayer})) return d.fail(SetupMsg::nlayer);
+
+  int ierr = 0;
+  bool lkneg = false;
+  materials_io::MaterialFiles mf;
+  mf.stack = &st;
+  materials_io::eval_nk(cfg.nk_sup, cfg.lambda, 0, mf, ierr, lkneg);
+  if (ierr != 0) return d.fail(SetupMsg::eps_halfspace);
+  if (lkneg) return d.fail(SetupMsg::kneg_halfspace);
+  const double nr = cfg.nk_sup.real(), ni = cfg.nk_sup.imag();
+  double er = nr * nr - ni * ni;
+  double ei = 2.0 * nr * ni;
+
+  if (!read_ok(st, {cfg.d_sup})) return d.fail(SetupMsg::thickness);
+
+  cfg.k0 = 6.283185307179586 / cfg.lambda;
+  cfg.k0sq = cfg.k0 * cfg.k0;
+  er *= cfg.k0sq;
+  ei *= cfg.k0sq;
+  cfg.eps_sup = cplx(er, ei);
+  files.input.reset();
+  return std::nullopt;
+}
+
+Outcome read_output_control(const SetupDialect& d, RunConfig& cfg, RunFiles& files) {
+  RecordReader& oc = *files.outctl;
+  using materials_io::kNameLength;
+  using materials_io::text_item;
+
+  if (!read_ok(oc, {cfg.lfout})) return d.fail(SetupMsg::lfout);
+  if (!read_ok(oc, {cfg.iout})) return d.fail(SetupMsg::iout);
+  if (!read_ok(oc, {cfg.l_info})) return d.fail(SetupMsg::l_info);
+  if (!read_ok(oc, {text_item(cfg.fname_out, kNameLength)})) return d.fail(SetupMsg::fname_out);
+  if (cfg.iter != 0) cfg.fname_out = iter_name(cfg.fname_out, cfg.iter);
+
+  if (!read_ok(oc, {cfg.i_eff})) return d.fail(SetupMsg::i_eff);
+  if (d.check_ell_pols && cfg.ipol != 1 && cfg.i_eff == 5) return d.fail(SetupMsg::ell_pols);
+
+  if (!read_ok(oc, {cfg.lpercent})) return d.fail(SetupMsg::lpercent);
+  int unused1 = 0, unused2 = 0;
+  if (!read_ok(oc, {cfg.ordmin_r, cfg.ordmin_t})) return d.fail(SetupMsg::nop);
+  if (!read_ok(oc, {cfg.ordmax_r, cfg.ordmax_t})) return d.fail(SetupMsg::nop);
+  if (!read_ok(oc, {unused1, unused2})) return d.fail(SetupMsg::nop);
+  if (!read_ok(oc, {unused1, unused2})) return d.fail(SetupMsg::nop);
+  for (int i = 0; i < 4; ++i) {
+    if (!read_ok(oc, {text_item(cfg.out_mat[i], kNameLength)})) return d.fail(SetupMsg::out_mat);
+    // A name that begins with 0 asks for no file and keeps its text.
+    if (d.out_mat_ext[i] && cfg.out_mat[i][0] != '0')
+      materials_io::append_ext(cfg.out_mat[i], 4, d.out_mat_ext[i]);
+  }
+  if (!read_ok(oc, {cfg.i_format})) return d.fail(SetupMsg::i_format);
+
+  if (cfg.lfout) {
+    const int a = std::abs(cfg.iout);
+    if (a >= 1 && a <= 3 && cfg.iter == -1) cfg.iout = -cfg.iout;
+    int ierr = 0;
+    d.init_output(cfg, cfg.iout, ierr, cfg.nstem);
+    if (ierr != 0) return d.fail(SetupMsg::init_output);
+  }
+  cfg.iout = std::abs(cfg.iout);
+
+  if (!read_ok(oc, {cfg.lproject})) return d.fail(SetupMsg::out_mat);
+  if (cfg.lproject && !read_ok(oc, {text_item(cfg.fname_project, kNameLength)}))
+    return d.fail(SetupMsg::out_mat);
+  files.outctl.reset();
+  return std::nullopt;
+}
+
+void write_summary(RunConfig& cfg) {
+  say({});
+  say_formatted("(' Incidence Angle =',F8.2)", {cfg.theta_i});
+  say_formatted("(' Azimuth Angle =',F8.2)", {cfg.phi_i});
+  say_formatted("(' Wavelength =',F8.2,' nm')", {cfg.lambda * 1000.0});
+  cfg.theta_i = cfg.theta_i * 3.141592653589793 / 180.0;
+  say_formatted("(' Truncation: ',I5,'   thru',I5)", {cfg.iomin, cfg.iomax});
+  say_formatted("(' Stack File: ',A260)", {cfg.stack_name});
+  say({});
+}
+
+Outcome planar_setup(int argc, char** argv, RunConfig& cfg, RunFiles& files) {
+  const SetupDialect& d = planar_setup_dialect();
+  read_command_line(argc, argv, cfg);
+  write_banner(d);
+  write_scan_echo(cfg);
+  if (auto f = open_run_files(d, cfg, files)) return f;
+  if (auto f = read_input_and_stack_head(d, cfg, files)) return f;
+  if (auto f = read_output_control(d, cfg, files)) return f;
+  write_summary(cfg);
+  return std::nullopt;
+}
+
+}  // namespace planar

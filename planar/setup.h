@@ -1,0 +1,107 @@
+// The set-up of a run: command line, banner, scan echo, control file "kelmar.ctr", the
+// input file, the stack-file head and the output-control file, the command-line
+// overrides and the checks of each value, the output initialisation and the console
+// summary. The result is a filled RunConfig and the stack file left open at the
+// substrate's material description.
+//
+// The readers take a SetupDialect: the messages and statuses of every failure and the
+// few behaviours in which the programs differ (pauses, control-file attempts, which
+// diffraction-matrix names get which extension, the ellipsometric check, the output
+// initialisation). The planar program's dialect is planar_setup_dialect().
+#pragma once
+
+#include <memory>
+
+#include "materials_io/text_records.h"
+#include "planar/run_config.h"
+#include "planar/run_failure.h"
+
+namespace planar {
+
+// Every failure of the set-up that has a message of its own.
+enum class SetupMsg {
+  ctr_missing,  // no control file
+  ctr_read,     // a name of the control file cannot be read (also: it cannot be opened)
+  iomin_iomax,
+  stack_id_read,
+  stack_id_wrong,
+  theta_i,
+  phi_i,
+  lambda,
+  pol,
+  no_orders,  // n < 1
+  no_order0,  // order 0 outside iomin..iomax
+  perd,
+  nlayer,
+  eps_halfspace,   // material of the superstrate or the substrate
+  kneg_halfspace,  // constant index with k < 0 there
+  thickness,       // d_sup or d_sub
+  lfout,
+  iout,
+  l_info,
+  fname_out,
+  i_eff,
+  ell_pols,  // i_eff = 5 without both polarisations
+  lpercent,
+  nop,
+  out_mat,
+  i_format,
+  init_output,
+  count
+};
+
+struct SetupMessage {
+  const char* text;  // begins with a blank
+  int status;
+};
+
+// Output initialisation of the program: receives the run (iout after its sign rule)
+// and gives back ierr (0 or -1) and nstem.
+using InitOutputFn = void (*)(const RunConfig& cfg, int iout, int& ierr, int& nstem);
+
+struct SetupDialect {
+  const char* title_line;      // the banner's title line, 44 characters
+  PauseKind pause;             // after a message (the open failure of a named file has its own)
+  PauseKind open_pause;        // after the open failure of a named file
+  bool ctr_exists_test;        // test that "kelmar.ctr" exists before opening it
+  int ctr_attempts;            // open attempts, each failed one followed by 10 ms and "wait"
+  bool check_ell_pols;         // i_eff = 5 needs both polarisations
+  const char* out_mat_ext[4];  // extension of each diffraction-matrix name; nullptr: none
+  InitOutputFn init_output;
+  SetupMessage msg[static_cast<int>(SetupMsg::count)];
+
+  RunFailure fail(SetupMsg m) const;
+};
+
+const SetupDialect& planar_setup_dialect();
+
+// The files of the set-up while it reads them; `stack` stays open for the layer loop.
+struct RunFiles {
+  std::unique_ptr<materials_io::RecordReader> ctr;
+  std::unique_ptr<materials_io::RecordReader> input;
+  std::unique_ptr<materials_io::RecordReader> stack;
+  std::unique_ptr<materials_io::RecordReader> outctl;
+};
+
+// The steps of the set-up, in the order of a run.
+// Scan values, selectors, iter and npar from argv[1..5]; writes the "arg    : " record.
+void read_command_line(int argc, char** argv, RunConfig& cfg);
+void write_banner(const SetupDialect& dialect);
+// The scan values and "iter = ".
+void write_scan_echo(const RunConfig& cfg);
+// Finds and opens the control file and the three files it names.
+Outcome open_run_files(const SetupDialect& dialect, RunConfig& cfg, RunFiles& files);
+// The input file and the stack-file head with the overrides; closes the control file
+// and the input file. Leaves the stack file at the substrate.
+Outcome read_input_and_stack_head(const SetupDialect& dialect, RunConfig& cfg, RunFiles& files);
+// Applies one scan value by its selector (0 lambda, 1 order range, 2 theta_i, 4 phi_i).
+void apply_override(RunConfig& cfg, double value, int selector);
+// The output-control file, the iter rule for fname_out, the output initialisation.
+Outcome read_output_control(const SetupDialect& dialect, RunConfig& cfg, RunFiles& files);
+// The console summary; converts theta_i to radians on the way.
+void write_summary(RunConfig& cfg);
+
+// The whole set-up of a planar run.
+Outcome planar_setup(int argc, char** argv, RunConfig& cfg, RunFiles& files);
+
+}  // namespace planar

@@ -1,0 +1,243 @@
+#include "planar/stack_driver.h"
+
+#include <cmath>
+#include <string>
+
+#include "materials_io/materials.h"
+#include "numerics/recursion.h"
+#include "numerics/wavevectors.h"
+#include "planar/layer_records.h"
+#include "planar/setup.h"
+#include "platform/platform.h"
+
+namespace planar {
+
+void set_kx_orders(int iomin, int n, double K, double kx0, double ky, RVector& kx, IVector& idx,
+                   RVector& k2) {
+  if (n < 1) return;
+  const double ky2 = ky * ky;
+  for (int j = 0; j < n; ++j) {
+    idx[j] = j;
+    const double m = static_cast<double>(iomin + j);
+    const double mk = m * K;
+    kx[j] = mk + kx0;
+    k2[j] = kx[j] * kx[j] + ky2;
+  }
+}
+
+void init_stack_state(int n, CMatrix& C, CMatrix& D) {
+  if (n < 1) return;
+  C.fill(cplx(0.0, 0.0));
+  D.set_identity();
+}
+
+void propagate_homog(double d, const CVector& kz, CMatrix& C, CMatrix& D, int n) {
+  if (n < 1) return;
+  CVector e(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) e[k] = std::exp(cplx(-kz[k].imag() * d, kz[k].real() * d));
+  for (int i = 0; i < n; ++i) {
+    cplx* c = C.col(i);
+    cplx* dd = D.col(i);
+    for (int j = 0; j < n; ++j) {
+      const cplx f = e[j] * e[i];
+      c[j] = c[j] * f;
+      dd[j] = dd[j] * e[i];
+    }
+  }
+}
+
+void halfspace_modes(bool l_te, const CVector& kz, cplx eps, CMatrix& A2, CMatrix& A1, CMatrix& B2,
+                     CMatrix& B1, int n) {
+  if (n < 1) return;
+  A2.set_identity();
+  A1.set_identity();
+  B2.fill(cplx(0.0, 0.0));
+  B1.fill(cplx(0.0, 0.0));
+  for (int i = 0; i < n; ++i) {
+    const cplx y = l_te ? kz[i] : kz[i] / (-eps);
+    B2(i, i) = y;
+    B1(i, i) = -y;
+  }
+}
+
+void start_run(PlanarRun& run, int iomin, int n, double lambda, double perd, double theta_i,
+               cplx nk_sup, double d_sup, bool pol_te, bool pol_tm, bool l_info) {
+  run.n = n;
+  run.iomin = iomin;
+  run.pol_te = pol_te;
+  run.pol_tm = pol_tm;
+  run.l_info = l_info;
+  run.diag_state = true;
+  run.lambda = lambda;
+  run.perd = perd;
+  run.k0 = 6.283185307179586 / lambda;
+  run.k0sq = run.k0 * run.k0;
+  const double nr = nk_sup.real(), ni = nk_sup.imag();
+  run.nk_sup = nk_sup;
+  run.eps_sup = cplx(run.k0sq * (nr * nr - ni * ni), run.k0sq * (2.0 * nr * ni));
+  run.d_sup = d_sup;
+
+  run.K = 6.283185307179586 / perd;
+  const double k0n = run.k0 * nk_sup.real();
+  run.kx0 = std::sin(theta_i) * k0n;
+  run.ky = 0.0;
+
+  const std::size_t sn = static_cast<std::size_t>(n > 0 ? n : 0);
+  run.kx.assign(sn, 0.0);
+  run.idx.assign(sn, 0);
+  run.k2.assign(sn, 0.0);
+  run.kz_sup.assign(sn, cplx(0.0, 0.0));
+  run.kz_sub.assign(sn, cplx(0.0, 0.0));
+  run.layer_vec1.assign(sn, cplx(0.0, 0.0));
+  run.layer_vec2.assign(sn, cplx(0.0, 0.0));
+  for (CMatrix* m : {&run.C_te, &run.D_te, &run.C_tm, &run.D_tm, &run.M1, &run.M2, &run.M3, &run.M4,
+                     &run.W1, &run.W2})
+    m->resize(n);
+
+  set_kx_orders(iomin, n, run.K, run.kx0, 0.0, run.kx, run.idx, run.k2);
+  numerics::calc_kz(n, true, run.eps_sup, run.idx, run.k2, run.kz_sup);
+  numerics::count_prop_orders(n, run.eps_sup.real(), run.k2, run.idx, run.nprop_sup,
+                              run.ifirst_sup);
+}
+
+void join_substrate(PlanarRun& run, cplx nk_sub, double d_sub) {
+  const int n = run.n;
+  const double nr = nk_sub.real(), ni = nk_sub.imag();
+  run.nk_sub = nk_sub;
+  run.d_sub = d_sub;
+  run.eps_sub = cplx(run.k0sq * (nr * nr - ni * ni), run.k0sq * (2.0 * nr * ni));
+  numerics::calc_kz(n, true, run.eps_sub, run.idx, run.k2, run.kz_sub);
+  numerics::count_prop_orders(n, run.eps_sub.real(), run.k2, run.idx, run.nprop_sub,
+                              run.ifirst_sub);
+
+  init_stack_state(n, run.C_te, run.D_te);
+  if (run.pol_te) {
+    propagate_homog(d_sub, run.kz_sub, run.C_te, run.D_te, n);
+    numerics::rt_link_homog_diag(true, run.kz_sub, run.eps_sub, run.C_te, run.D_te, n);
+  }
+  init_stack_state(n, run.C_tm, run.D_tm);
+  if (run.pol_tm) {
+    propagate_homog(d_sub, run.kz_sub, run.C_tm, run.D_tm, n);
+    numerics::rt_link_homog_diag(false, run.kz_sub, run.eps_sub, run.C_tm, run.D_tm, n);
+  }
+  run.diag_state = true;
+}
+
+namespace {
+
+void trace(const PlanarRun& run, const char* label) {
+  if (run.l_info) platform::console_write(label);
+}
+
+}  // namespace
+
+void join_homogeneous_layer(PlanarRun& run, cplx eps, double d) {
+  const int n = run.n;
+  numerics::calc_kz(n, true, eps, run.idx, run.k2, run.layer_vec1);
+  CVector y(static_cast<std::size_t>(n > 0 ? n : 0));
+  struct Pol {
+    bool on, l_te;
+    CMatrix* C;
+    CMatrix* D;
+    const char* rti_label;
+    const char* rt_label;
+  };
+  const Pol pols[2] = {
+      {run.pol_te, true, &run.C_te, &run.D_te, "rti_link: g1 _te", "rt _link: g1 _te"},
+      {run.pol_tm, false, &run.C_tm, &run.D_tm, "rti_link: g1 _tm", "rt _link: g1 _tm"},
+  };
+  for (const Pol& p : pols) {
+    if (!p.on) continue;
+    if (run.diag_state) {
+      numerics::rti_link_homog_diag(p.l_te, run.layer_vec1, eps, *p.C, *p.D, n);
+    } else {
+      trace(run, p.rti_label);
+      numerics::rti_link_homog(run.l_info, p.l_te, run.layer_vec1, eps, y, *p.C, *p.D, run.W1,
+                               run.W2, n);
+    }
+    propagate_homog(d, run.layer_vec1, *p.C, *p.D, n);
+    if (run.diag_state) {
+      numerics::rt_link_homog_diag(p.l_te, run.layer_vec1, eps, *p.C, *p.D, n);
+    } else {
+      trace(run, p.rt_label);
+      numerics::rt_link_homog(run.l_info, p.l_te, run.layer_vec1, eps, y, *p.C, *p.D, run.W1,
+                              run.W2, n);
+    }
+  }
+}
+
+void join_superstrate(PlanarRun& run) {
+  const int n = run.n;
+  if (run.pol_te) {
+    halfspace_modes(true, run.kz_sup, run.eps_sup, run.M1, run.M2, run.M3, run.M4, n);
+    trace(run, "rt _link: g1i_te");
+    numerics::rti_link_layer(run.M1, run.M3, run.C_te, run.D_te, n);
+    propagate_homog(run.d_sup, run.kz_sup, run.C_te, run.D_te, n);
+  }
+  if (run.pol_tm) {
+    halfspace_modes(false, run.kz_sup, run.eps_sup, run.M1, run.M2, run.M3, run.M4, n);
+    trace(run, "rt _link: g1i_tm");
+    numerics::rti_link_layer(run.M1, run.M3, run.C_tm, run.D_tm, n);
+    propagate_homog(run.d_sup, run.kz_sup, run.C_tm, run.D_tm, n);
+  }
+}
+
+Outcome solve_stack(const RunConfig& cfg, std::unique_ptr<materials_io::RecordReader>& stack,
+                    PlanarRun& run) {
+  const int n = cfg.n;
+  start_run(run, cfg.iomin, n, cfg.lambda, cfg.perd, cfg.theta_i, cfg.nk_sup, cfg.d_sup, cfg.pol_te,
+            cfg.pol_tm, cfg.l_info);
+  // Efficiencies are referred to the power that order 0 carries toward the stack.
+  const int j0 = -cfg.iomin;
+  if (!(run.kz_sup[j0].real() > 0.0))
+    return RunFailure::message(19, " error: grazing incidence, no power in order 0");
+
+  // The substrate: its material and thickness follow the superstrate's in the stack file.
+  cplx nk_sub(0.0, 0.0);
+  int ierr = 0;
+  bool lkneg = false;
+  materials_io::MaterialFiles mf;
+  mf.stack = stack.get();
+  materials_io::eval_nk(nk_sub, cfg.lambda, 0, mf, ierr, lkneg);
+  const SetupDialect& d = planar_setup_dialect();
+  if (ierr != 0) return d.fail(SetupMsg::eps_halfspace);
+  if (lkneg) return d.fail(SetupMsg::kneg_halfspace);
+  double d_sub = 0.0;
+  if (materials_io::failed(stack->read({d_sub}))) return d.fail(SetupMsg::thickness);
+  join_substrate(run, nk_sub, d_sub);
+
+  LayerSource src;
+  src.stack = stack.get();
+  src.records_left = cfg.nlayer;
+  const LayerContext ctx{cfg.lambda, run.k0sq, cfg.perd, n, cfg.pol_te, cfg.pol_tm};
+  LayerRecord rec;
+  while (src.records_left > 0) {
+    if (auto f = next_layer_record(src, ctx, rec)) return f;
+    --src.records_left;
+    switch (rec.type) {
+      case 1:
+        join_homogeneous_layer(run, rec.eps, rec.d);
+        break;
+      case 2:
+      case 3:
+        join_profiled_interface(run, rec.eps_1, rec.eps_2, rec.lpoly, rec.xs, rec.ys, rec.x0,
+                                rec.y0);
+        run.diag_state = false;
+        break;
+      case 4:
+      case 5:
+        join_grating_layer(run, rec.E, rec.A, rec.d, rec.slant);
+        run.diag_state = false;
+        break;
+      default:
+        break;  // an include: the next record comes from the sequence file
+    }
+  }
+  src.sequence.reset();
+  stack.reset();
+
+  join_superstrate(run);
+  return std::nullopt;
+}
+
+}  // namespace planar
