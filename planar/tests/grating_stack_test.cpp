@@ -131,7 +131,9 @@ TEST(GratingStack, SmallSlantApproachesTheUnslantedLayer) {
     const double diff = worse(worse(max_diff(run.C_te, flat.C_te), max_diff(run.D_te, flat.D_te)),
                               worse(max_diff(run.C_tm, flat.C_tm), max_diff(run.D_tm, flat.D_tm)));
     EXPECT_LT(diff, 0.2 * slant);
-    if (last > 0.0) EXPECT_LT(diff, 0.2 * last);
+    if (last > 0.0) {
+      EXPECT_LT(diff, 0.2 * last);
+    }
     last = diff;
   }
 }
@@ -184,7 +186,9 @@ TEST(GratingStack, MetallicGratingInTmConvergesWithTheOrderCount) {
     EXPECT_LT(e.energy_error(), 1.0);
     if (half > 10) {
       const double step = std::abs(r0 - prev_r0);
-      if (half > 20) EXPECT_LT(step, 0.7 * prev_step);
+      if (half > 20) {
+        EXPECT_LT(step, 0.7 * prev_step);
+      }
       prev_step = step;
     }
     prev_r0 = r0;
