@@ -105,10 +105,7 @@ TEST(GratingStack, LayerOfOneMaterialEqualsTheFilm) {
     join_steps(layer, {n_layer}, {0.6}, 0.37, c.slant);
     planar::join_superstrate(film);
     planar::join_superstrate(layer);
-    EXPECT_LT(max_diff(film.C_te, layer.C_te), 1e-9);
-    EXPECT_LT(max_diff(film.D_te, layer.D_te), 1e-9);
-    EXPECT_LT(max_diff(film.C_tm, layer.C_tm), 1e-9);
-    EXPECT_LT(max_diff(film.D_tm, layer.D_tm), 1e-9);
+    expect_same_states(film, layer, 1e-9);
   }
 }
 
@@ -159,10 +156,7 @@ TEST(GratingStack, SlantedLayerOfOneMaterialKeepsTheLayersAboveInPlace) {
       join_steps(*run, {n_ridge, n_air}, {0.2, 0.9}, 0.2);
       planar::join_superstrate(*run);
     }
-    EXPECT_LT(max_diff(film.C_te, layer.C_te), 1e-9);
-    EXPECT_LT(max_diff(film.D_te, layer.D_te), 1e-9);
-    EXPECT_LT(max_diff(film.C_tm, layer.C_tm), 1e-9);
-    EXPECT_LT(max_diff(film.D_tm, layer.D_tm), 1e-9);
+    expect_same_states(film, layer, 1e-9);
   }
 }
 

@@ -7,6 +7,8 @@
 #include <complex>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "numerics/cmatrix.h"
 #include "numerics/lapack.h"
 #include "planar/stack_driver.h"
@@ -105,6 +107,15 @@ inline double max_diff(const std::vector<double>& a, const std::vector<double>& 
 
 inline double max_diff(const Efficiencies& a, const Efficiencies& b) {
   return worse(max_diff(a.r, b.r), max_diff(a.t, b.t));
+}
+
+// R and T (or the states) of both polarisations of two runs agree element by element.
+inline void expect_same_states(const planar::PlanarRun& a, const planar::PlanarRun& b,
+                               double tol) {
+  EXPECT_LT(max_diff(a.C_te, b.C_te), tol);
+  EXPECT_LT(max_diff(a.D_te, b.D_te), tol);
+  EXPECT_LT(max_diff(a.C_tm, b.C_tm), tol);
+  EXPECT_LT(max_diff(a.D_tm, b.D_tm), tol);
 }
 
 }  // namespace planar_test
