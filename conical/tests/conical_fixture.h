@@ -2,12 +2,14 @@
 // recursion, with the efficiencies of the diffracted orders: shared by the tests.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "conical/conical_layers.h"
 #include "conical/conical_stack.h"
 #include "conical/period_block.h"
+#include "planar/toeplitz.h"
 
 namespace conical_test {
 
@@ -20,12 +22,12 @@ using numerics::RVector;
 constexpr double kPi = 3.141592653589793;
 
 struct LayerSpec {
-  enum Kind { film, steps, profile } kind = film;
+  enum Kind { film, steps, samples, profile } kind = film;
   cplx nk;              // film
   double d = 0.0;       // film, steps
-  std::vector<cplx> nks;  // steps: segment indices
+  std::vector<cplx> nks;  // steps: segment indices; samples: sample indices
   RVector xs;             // steps: boundaries; profile: polygon x
-  double slant = 0.0;     // steps, degrees
+  double slant = 0.0;     // steps and samples, degrees
   cplx nk1, nk2;          // profile: medium 1 (above), medium 2 (below)
   bool lpoly = false;
   RVector ys;
@@ -47,6 +49,16 @@ inline LayerSpec lamellar(cplx nk_a, cplx nk_b, double x_a, double x_b, double d
   l.kind = LayerSpec::steps;
   l.nks = {nk_a, nk_b};
   l.xs = {x_a, x_b};
+  l.d = d;
+  l.slant = slant;
+  return l;
+}
+
+// Grating given by N equidistant samples (N a power of two, at least the orders).
+inline LayerSpec sampled(std::vector<cplx> nks, double d, double slant = 0.0) {
+  LayerSpec l;
+  l.kind = LayerSpec::samples;
+  l.nks = std::move(nks);
   l.d = d;
   l.slant = slant;
   return l;
@@ -87,14 +99,17 @@ struct StackSpec {
   std::vector<LayerSpec> layers;  // from the substrate up
 };
 
-// Toeplitz matrices of a step layer at the run's wavelength.
+// Toeplitz matrices of a step or sampled layer at the run's wavelength.
 inline void step_toeplitz(const ConicalRun& run, const LayerSpec& l, CMatrix& E, CMatrix& A) {
   const double k0sq = run.k0 * run.k0;
   CVector v;
   for (const cplx& nk : l.nks) v.push_back((k0sq * nk) * nk);
   E.resize(run.n);
   A.resize(run.n);
-  conical::fourier_eps_piecewise_conical(static_cast<int>(v.size()), v, l.xs, run.n, E, A);
+  if (l.kind == LayerSpec::samples)
+    planar::toeplitz_eps_samples(static_cast<int>(v.size()), v, run.n, E, A);
+  else
+    conical::fourier_eps_piecewise_conical(static_cast<int>(v.size()), v, l.xs, run.n, E, A);
 }
 
 inline cplx scaled_eps(const ConicalRun& run, cplx nk) { return (run.k0 * run.k0 * nk) * nk; }
@@ -104,7 +119,8 @@ inline void join_layer(ConicalRun& run, const LayerSpec& l) {
     case LayerSpec::film:
       conical::join_homogeneous_layer_conical(run, scaled_eps(run, l.nk), l.d);
       break;
-    case LayerSpec::steps: {
+    case LayerSpec::steps:
+    case LayerSpec::samples: {
       CMatrix E, A;
       step_toeplitz(run, l, E, A);
       conical::join_grating_layer_conical(run, E, A, l.d, l.slant);

@@ -105,10 +105,7 @@ TEST(GratingStack, LayerOfOneMaterialEqualsTheFilm) {
     join_steps(layer, {n_layer}, {0.6}, 0.37, c.slant);
     planar::join_superstrate(film);
     planar::join_superstrate(layer);
-    EXPECT_LT(max_diff(film.C_te, layer.C_te), 1e-9);
-    EXPECT_LT(max_diff(film.D_te, layer.D_te), 1e-9);
-    EXPECT_LT(max_diff(film.C_tm, layer.C_tm), 1e-9);
-    EXPECT_LT(max_diff(film.D_tm, layer.D_tm), 1e-9);
+    expect_same_states(film, layer, 1e-9);
   }
 }
 
@@ -131,7 +128,9 @@ TEST(GratingStack, SmallSlantApproachesTheUnslantedLayer) {
     const double diff = worse(worse(max_diff(run.C_te, flat.C_te), max_diff(run.D_te, flat.D_te)),
                               worse(max_diff(run.C_tm, flat.C_tm), max_diff(run.D_tm, flat.D_tm)));
     EXPECT_LT(diff, 0.2 * slant);
-    if (last > 0.0) EXPECT_LT(diff, 0.2 * last);
+    if (last > 0.0) {
+      EXPECT_LT(diff, 0.2 * last);
+    }
     last = diff;
   }
 }
@@ -157,10 +156,7 @@ TEST(GratingStack, SlantedLayerOfOneMaterialKeepsTheLayersAboveInPlace) {
       join_steps(*run, {n_ridge, n_air}, {0.2, 0.9}, 0.2);
       planar::join_superstrate(*run);
     }
-    EXPECT_LT(max_diff(film.C_te, layer.C_te), 1e-9);
-    EXPECT_LT(max_diff(film.D_te, layer.D_te), 1e-9);
-    EXPECT_LT(max_diff(film.C_tm, layer.C_tm), 1e-9);
-    EXPECT_LT(max_diff(film.D_tm, layer.D_tm), 1e-9);
+    expect_same_states(film, layer, 1e-9);
   }
 }
 
@@ -184,7 +180,9 @@ TEST(GratingStack, MetallicGratingInTmConvergesWithTheOrderCount) {
     EXPECT_LT(e.energy_error(), 1.0);
     if (half > 10) {
       const double step = std::abs(r0 - prev_r0);
-      if (half > 20) EXPECT_LT(step, 0.7 * prev_step);
+      if (half > 20) {
+        EXPECT_LT(step, 0.7 * prev_step);
+      }
       prev_step = step;
     }
     prev_r0 = r0;

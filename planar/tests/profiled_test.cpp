@@ -257,10 +257,7 @@ TEST_F(ProfiledStack, ConstantHeightEqualsShiftingTheInterface) {
   planar::join_homogeneous_layer(profiled, scaled_eps(profiled, n_above), u);
   planar::join_superstrate(shifted);
   planar::join_superstrate(profiled);
-  EXPECT_LT(max_diff(shifted.C_te, profiled.C_te), 1e-10);
-  EXPECT_LT(max_diff(shifted.D_te, profiled.D_te), 1e-10);
-  EXPECT_LT(max_diff(shifted.C_tm, profiled.C_tm), 1e-10);
-  EXPECT_LT(max_diff(shifted.D_tm, profiled.D_tm), 1e-10);
+  expect_same_states(shifted, profiled, 1e-10);
 }
 
 // A cosine profile and polygons through its points: the efficiencies agree better and

@@ -7,7 +7,10 @@
 #include <complex>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "numerics/cmatrix.h"
+#include "numerics/lapack.h"
 #include "planar/stack_driver.h"
 #include "planar/toeplitz.h"
 
@@ -33,6 +36,7 @@ struct Geometry {
 // A run started and joined to its substrate (thicknesses of the half-spaces 0).
 inline void begin(planar::PlanarRun& run, const Geometry& g, bool te = true, bool tm = true,
                   bool l_info = false) {
+  numerics::lapack::use_single_thread();  // as the programs run; threads only slow ZGEEVX here
   planar::start_run(run, g.iomin, g.iomax - g.iomin + 1, g.lambda, g.perd,
                     g.theta_deg * kPi / 180.0, g.nk_sup, 0.0, te, tm, l_info);
   planar::join_substrate(run, g.nk_sub, 0.0);
@@ -103,6 +107,15 @@ inline double max_diff(const std::vector<double>& a, const std::vector<double>& 
 
 inline double max_diff(const Efficiencies& a, const Efficiencies& b) {
   return worse(max_diff(a.r, b.r), max_diff(a.t, b.t));
+}
+
+// R and T (or the states) of both polarisations of two runs agree element by element.
+inline void expect_same_states(const planar::PlanarRun& a, const planar::PlanarRun& b,
+                               double tol) {
+  EXPECT_LT(max_diff(a.C_te, b.C_te), tol);
+  EXPECT_LT(max_diff(a.D_te, b.D_te), tol);
+  EXPECT_LT(max_diff(a.C_tm, b.C_tm), tol);
+  EXPECT_LT(max_diff(a.D_tm, b.D_tm), tol);
 }
 
 }  // namespace planar_test
