@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "conical/conical_layers.h"
 #include "conical/period_block.h"
@@ -11,6 +12,7 @@
 #include "numerics/recursion.h"
 #include "numerics/wavevectors.h"
 #include "planar/grating_layer.h"
+#include "planar/slanted_modes.h"
 #include "platform/platform.h"
 
 namespace conical {
@@ -24,25 +26,6 @@ void trace(const ConicalRun& run, const char* label) {
 // exp(i q d) as the complex exponential of (-Im q d, Re q d).
 cplx phase_factor(cplx q, double d) {
   return std::exp(cplx(-q.imag() * d, q.real() * d));
-}
-
-// True when the mode in column k of VR (rows Ey, H'y, H'x, Ex of n each) travels
-// toward the substrate: Im W < 0 for a complex W (modes vary as exp(-i W zeta)), else
-// a positive power flux Re sum(Ey conj(H'x) - Ex conj(H'y)).
-bool travels_toward_substrate(int n, cplx w, const CMatrix& VR, int k) {
-  if (std::abs(w.imag()) > 1e-10) return w.imag() < 0.0;
-  const cplx* v = VR.col(k);
-  double flux = 0.0;
-  for (int m = 0; m < n; ++m) {
-    flux += (v[m] * std::conj(v[2 * n + m])).real();
-    flux -= (v[3 * n + m] * std::conj(v[n + m])).real();
-  }
-  return flux > 0.0;
-}
-
-void swap_modes(int N, CVector& W, CMatrix& VR, int a, int b) {
-  std::swap(W[a], W[b]);
-  std::swap_ranges(VR.col(a), VR.col(a) + N, VR.col(b));
 }
 
 }  // namespace
@@ -153,25 +136,15 @@ void halfspace_modes_conical(const CVector& kz, cplx eps, CMatrix& M1, CMatrix& 
 }
 
 void split_slanted_modes_conical(int n, CVector& W, CMatrix& VR) {
-  const int N = 4 * n, h = 2 * n;
   if (n < 1) return;
-  std::vector<char> toward(N);
-  for (int k = 0; k < N; ++k) toward[k] = travels_toward_substrate(n, W[k], VR, k);
-  // Partners (k, h + k) of the ordering change places when reversed; what remains
-  // misplaced is exchanged across the halves.
-  for (int k = 0; k < h; ++k)
-    if (!toward[k] && toward[h + k]) {
-      swap_modes(N, W, VR, k, h + k);
-      std::swap(toward[k], toward[h + k]);
-    }
-  int b = h;
-  for (int a = 0; a < h; ++a) {
-    if (toward[a]) continue;
-    while (b < N && !toward[b]) ++b;
-    if (b == N) break;
-    swap_modes(N, W, VR, a, b);
-    std::swap(toward[a], toward[b]);
+  // Flux toward the substrate: Re sum(Ey conj(H'x)) - Re sum(Ex conj(H'y)).
+  std::vector<planar::FluxTerm> flux;
+  flux.reserve(2 * n);
+  for (int m = 0; m < n; ++m) {
+    flux.push_back(planar::FluxTerm{m, 2 * n + m, 1.0});
+    flux.push_back(planar::FluxTerm{n + m, 3 * n + m, -1.0});
   }
+  planar::split_modes_by_direction(4 * n, W, VR, flux);
 }
 
 void start_run_conical(ConicalRun& run, int iomin, int n, double lambda, double theta_i,

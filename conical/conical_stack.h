@@ -101,8 +101,8 @@ void join_superstrate_conical(ConicalRun& run);
 void scale_cross_blocks_conical(ConicalRun& run);
 
 // Puts the modes of a slanted layer (order 4n eigenproblem, modes exp(-i W zeta))
-// travelling toward the substrate into the first half: complex W by Im W < 0, real W
-// by the sign of the power flux along z of its fields (Ey, H'y, H'x, Ex).
+// travelling toward the substrate into the first half, by the direction split of the
+// planar slanted layer with the power flux of the fields (Ey, H'y, H'x, Ex).
 void split_slanted_modes_conical(int n, CVector& W, CMatrix& VR);
 
 }  // namespace conical

@@ -12,22 +12,25 @@ namespace planar {
 
 namespace {
 
-// exp(i q d) as the complex exponential of (-Im q d, Re q d).
-cplx exp_iqd(cplx q, double d) { return std::exp(cplx(-q.imag() * d, q.real() * d)); }
-
-// Amplitude form moved over the thickness d of an unslanted layer:
-// C(i, j) *= e(i) e(j), D(i, j) *= e(j), e = exp(i q d).
-void propagate_layer(int n, const CVector& q, double d, CMatrix& C, CMatrix& D) {
-  CVector e(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) e[k] = exp_iqd(q[k], d);
+// C(i, j) *= f(i) c(j), D(i, j) *= c(j).
+void scale_state(int n, const CVector& f, const CVector& c, CMatrix& C, CMatrix& D) {
   for (int j = 0; j < n; ++j) {
     cplx* cc = C.col(j);
     cplx* dc = D.col(j);
     for (int i = 0; i < n; ++i) {
-      cc[i] *= e[i] * e[j];
-      dc[i] *= e[j];
+      cc[i] *= f[i] * c[j];
+      dc[i] *= c[j];
     }
   }
+}
+
+// Amplitude form moved over the thickness d of an unslanted layer:
+// C(i, j) *= e(i) e(j), D(i, j) *= e(j), e = exp(i q d), the complex exponential of
+// (-Im q d, Re q d).
+void propagate_layer(int n, const CVector& q, double d, CMatrix& C, CMatrix& D) {
+  CVector e(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) e[k] = std::exp(cplx(-q[k].imag() * d, q[k].real() * d));
+  scale_state(n, e, e, C, D);
 }
 
 // The layer's modes join the state: inverse step at the lower interface, the
@@ -107,14 +110,7 @@ void propagate_slanted(double d, const CVector& q1, const CVector& q2, CMatrix& 
     f[k] = std::exp(cplx(-d * q1[k].imag(), d * q1[k].real()));  // exp(+i d q1)
     c[k] = std::exp(cplx(d * q2[k].imag(), -d * q2[k].real()));  // exp(-i d q2)
   }
-  for (int j = 0; j < n; ++j) {
-    cplx* cc = C.col(j);
-    cplx* dc = D.col(j);
-    for (int i = 0; i < n; ++i) {
-      cc[i] *= f[i] * c[j];
-      dc[i] *= c[j];
-    }
-  }
+  scale_state(n, f, c, C, D);
 }
 
 }  // namespace planar

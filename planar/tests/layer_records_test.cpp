@@ -245,6 +245,40 @@ TEST(LayerRecords, Failures) {
   EXPECT_TRUE(r.dir.exists("new.f1d"));
 }
 
+// The matrices of a grating record: one segment or equal samples give v I and (1/v) I
+// with v = (k0^2 nk) nk; boundaries in a sequence are fractions of the period.
+TEST(LayerRecords, GratingRecordsBuildToeplitzMatrices) {
+  Records r;
+  r.ctx.pol_te = r.ctx.pol_tm = true;
+  r.ctx.n = 3;
+  const std::string two = "2\n" + mat(1.5, 0.1) + "0.25\n" + mat(1.0) + "1.0\n0.2\n";
+  const std::string two_abs = "2\n" + mat(1.5, 0.1) + "0.375\n" + mat(1.0) + "1.5\n0.2\n";
+  r.dir.write("seq.txt", "1D_Stack_Sequence\n1\n4\n" + two);
+  r.dir.write("s.f1d", "4\n" + mat(1.5, 0.1) + mat(1.5, 0.1) + mat(1.5, 0.1) + mat(1.5, 0.1));
+  ASSERT_FALSE(r.run("4\n1\n" + mat(1.5, 0.1) + "0.3\n0.2\n5\n" + r.q("s.f1d") + "\n0.2\n4\n" +
+                         two_abs + "8\n" + r.q("seq.txt") + "\n1.0\n",
+                     4));
+  const cplx nk(1.5, 0.1);
+  const cplx v = (r.ctx.k0sq * nk) * nk;
+  for (int k : {0, 1}) {
+    SCOPED_TRACE(k == 0 ? "one segment" : "equal samples");
+    const LayerRecord& g = r.taken[k];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        EXPECT_LT(std::abs(g.E(i, j) - (i == j ? v : 0.0)), 1e-12 * std::abs(v));
+        EXPECT_LT(std::abs(g.A(i, j) - (i == j ? 1.0 / v : 0.0)), 1e-12 / std::abs(v));
+      }
+  }
+  const LayerRecord& in_stack = r.taken[2];
+  const LayerRecord& in_seq = r.taken[4];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_EQ(in_seq.E(i, j), in_stack.E(i, j));
+      EXPECT_EQ(in_seq.A(i, j), in_stack.A(i, j));
+    }
+  EXPECT_NE(in_stack.E(1, 0), cplx(0.0));
+}
+
 TEST(LayerRecords, GratingLine) {
   struct Case {
     const char* line;

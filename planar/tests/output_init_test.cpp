@@ -35,8 +35,7 @@ std::string new_file(Init init, const HeaderCase& c, int* ierr_out = nullptr) {
   return dir.read("all.txt");
 }
 
-void expect_headers(void (*init)(int, int, int, int, int, int, int, const std::string&, int&,
-                                 int&),
+void expect_headers(void (*init)(int, int, int, int, int, int, int, const std::string&, int&, int&),
                     const std::vector<HeaderCase>& cases) {
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE("iout " + std::to_string(c.iout) + " i_eff " + std::to_string(c.i_eff) +
@@ -50,79 +49,90 @@ void expect_headers(void (*init)(int, int, int, int, int, int, int, const std::s
 // narrow forms, angle columns (with the |iout| = 6 and narrow variants of g = 1, 2),
 // the ellipsometric pairs of |iout| 4, 5, 6 and a negative i_eff.
 TEST(InitOutput, HeaderLines) {
-  expect_headers(init_output, {
-      {6, 0, 1, 1, "parameter    order        TE              TM"},
-      {4, 0, 2, 3, "parameter    order    TM"},
-      {-5, 3, 5, 2, "parameter    order        TE"},
-      {4, 1, 2, 1, "parameter    order    TE                    TM"},
-      {6, 2, 3, 1, "parameter    order        TE                        TM"},
-      {4, 5, 1, 1, "parameter         tan_r           cos_r"},
-      {5, 5, 2, 1, "parameter         tan_t       cos_t"},
-      {6, 5, 3, 1, "parameter         tan_psi           cos_delta"},
-      {4, 6, 1, 1, "parameter   order         r_TE            i_TE            r_TM            i_TM"},
-      {5, 6, 4, 2, "parameter   order      r_TE        i_TE"},
-      {4, 10, 1, 1, "parameter    order     theta          phi              TE              TM"},
-      {6, 14, 6, 2, "parameter    order     theta          phi          TE"},
-      {5, 11, 1, 1, "parameter    order     theta          phi              TE                        TM"},
-      {6, 11, 5, 1, "parameter    order   theta        phi                  TE                        TM"},
-      {4, 12, 2, 1, "parameter    order   theta        phi              TE                    TM"},
-      {6, 12, 1, 3, "parameter    order     theta          phi              TM"},
-      {6, 15, 6, 1, "parameter     theta          phi               tan_psi       cos_delta"},
-      {4, 15, 1, 1, "parameter     theta          phi               tan_r           cos_r"},
-      {5, 16, 3, 3, "parameter   order     theta          phi               r_TM            i_TM"},
-      {4, 16, 2, 1, "parameter   order     theta          phi            r_TE        i_TE        r_TM        i_TM"},
-      {4, -1, 7, 1, "parameter    order        TE              TM"},
-      {4, -3, 2, 2, "parameter    order    TE"},
-  });
+  expect_headers(
+      init_output,
+      {
+          {6, 0, 1, 1, "parameter    order        TE              TM"},
+          {4, 0, 2, 3, "parameter    order    TM"},
+          {-5, 3, 5, 2, "parameter    order        TE"},
+          {4, 1, 2, 1, "parameter    order    TE                    TM"},
+          {6, 2, 3, 1, "parameter    order        TE                        TM"},
+          {4, 5, 1, 1, "parameter         tan_r           cos_r"},
+          {5, 5, 2, 1, "parameter         tan_t       cos_t"},
+          {6, 5, 3, 1, "parameter         tan_psi           cos_delta"},
+          {4, 6, 1, 1,
+           "parameter   order         r_TE            i_TE            r_TM            i_TM"},
+          {5, 6, 4, 2, "parameter   order      r_TE        i_TE"},
+          {4, 10, 1, 1,
+           "parameter    order     theta          phi              TE              TM"},
+          {6, 14, 6, 2, "parameter    order     theta          phi          TE"},
+          {5, 11, 1, 1,
+           "parameter    order     theta          phi              TE                        TM"},
+          {6, 11, 5, 1,
+           "parameter    order   theta        phi                  TE                        TM"},
+          {4, 12, 2, 1,
+           "parameter    order   theta        phi              TE                    TM"},
+          {6, 12, 1, 3, "parameter    order     theta          phi              TM"},
+          {6, 15, 6, 1, "parameter     theta          phi               tan_psi       cos_delta"},
+          {4, 15, 1, 1, "parameter     theta          phi               tan_r           cos_r"},
+          {5, 16, 3, 3,
+           "parameter   order     theta          phi               r_TM            i_TM"},
+          {4, 16, 2, 1,
+           "parameter   order     theta          phi            r_TE        i_TE        r_TM       "
+           " i_TM"},
+          {4, -1, 7, 1, "parameter    order        TE              TM"},
+          {4, -3, 2, 2, "parameter    order    TE"},
+      });
 }
 
 TEST(InitOutput, CasesWithoutHeader) {
   expect_headers(init_output, {
-      {4, 0, 1, 0, ""},   // no polarisation
-      {5, 7, 1, 1, ""},   // g = 7
-      {6, 19, 2, 1, ""},  // g = 9
-      {4, 20, 1, 1, ""},  // i_eff 20 and more
-      {4, 5, 1, 3, ""},   // ellipsometric values need both polarisations
-      {6, 15, 2, 2, ""},
-      {7, 0, 1, 1, ""},   // |iout| 7 and more
-      {-9, 0, 1, 1, ""},
-  });
+                                  {4, 0, 1, 0, ""},   // no polarisation
+                                  {5, 7, 1, 1, ""},   // g = 7
+                                  {6, 19, 2, 1, ""},  // g = 9
+                                  {4, 20, 1, 1, ""},  // i_eff 20 and more
+                                  {4, 5, 1, 3, ""},  // ellipsometric values need both polarisations
+                                  {6, 15, 2, 2, ""},
+                                  {7, 0, 1, 1, ""},  // |iout| 7 and more
+                                  {-9, 0, 1, 1, ""},
+                              });
 }
 
 // The older form: labels by block, no angle columns, no header for g = 4 or i_eff >= 10.
 TEST(InitOutputOld, HeaderLines) {
-  expect_headers(init_output_old, {
-      {4, 0, 1, 1, "parameter    order        RE              RM"},
-      {-4, 1, 1, 2, "parameter    order        RE"},
-      {5, 2, 1, 3, "parameter    order        TM"},
-      {5, -2, 2, 1, "parameter    order    TE          TM"},
-      {6, 3, 2, 1, "parameter    order    RE          RM          TE          TM"},
-      {6, 0, 3, 2, "parameter    order        RE              TE"},
-      {6, 1, 4, 3, "parameter    order    RM          TM"},
-      {4, 5, 1, 1, "parameter         tan_r           cos_r"},
-      {5, 5, 1, 1, "parameter         tan_t           cos_t"},
-      {6, 5, 2, 1, "parameter         tan_r       cos_r       tan_t       cos_t"},
-      {5, 6, 6, 1, "parameter   order      r_TE        i_TE        r_TM        i_TM"},
-      {4, 6, 1, 3, "parameter   order         r_TM            i_TM"},
-      {4, 4, 1, 1, ""},
-      {4, 10, 1, 1, ""},
-      {6, 5, 1, 2, ""},
-      {6, 0, 1, 0, ""},
-  });
+  expect_headers(
+      init_output_old,
+      {
+          {4, 0, 1, 1, "parameter    order        RE              RM"},
+          {-4, 1, 1, 2, "parameter    order        RE"},
+          {5, 2, 1, 3, "parameter    order        TM"},
+          {5, -2, 2, 1, "parameter    order    TE          TM"},
+          {6, 3, 2, 1, "parameter    order    RE          RM          TE          TM"},
+          {6, 0, 3, 2, "parameter    order        RE              TE"},
+          {6, 1, 4, 3, "parameter    order    RM          TM"},
+          {4, 5, 1, 1, "parameter         tan_r           cos_r"},
+          {5, 5, 1, 1, "parameter         tan_t           cos_t"},
+          {6, 5, 2, 1, "parameter         tan_r       cos_r       tan_t       cos_t"},
+          {5, 6, 6, 1, "parameter   order      r_TE        i_TE        r_TM        i_TM"},
+          {4, 6, 1, 3, "parameter   order         r_TM            i_TM"},
+          {4, 4, 1, 1, ""},
+          {4, 10, 1, 1, ""},
+          {6, 5, 1, 2, ""},
+          {6, 0, 1, 0, ""},
+      });
 }
 
 // ---------------------------------------------------------------- all-orders file
 
 TEST(InitOutput, AllOrdersFile) {
-  const std::string header =
-      "parameter    order        TE              TM\r\n\r\n";
+  const std::string header = "parameter    order        TE              TM\r\n\r\n";
   const struct {
     int iout;
     const char* before;  // nullptr: no file before
     std::string after;
   } cases[] = {
       {4, nullptr, header},
-      {-4, "old rows\r\n", header},  // deleted and begun again
+      {-4, "old rows\r\n", header},         // deleted and begun again
       {5, "old rows\r\n", "old rows\r\n"},  // a later run of a scan keeps the file
       {-6, nullptr, header},
       {7, nullptr, ""},
@@ -160,8 +170,8 @@ TEST(InitOutput, PerOrderDeletions) {
   std::vector<File> files;
   for (const char* tag : {"m02", "m01", "000", "p01", "p02"})
     for (const char* ext : {".re", ".rm", ".te", ".tm"})
-      files.push_back({std::string("results.txt") + tag + ext, ext[1] == 'r',
-                       std::string(tag) != "p02"});
+      files.push_back(
+          {std::string("results.txt") + tag + ext, ext[1] == 'r', std::string(tag) != "p02"});
   for (const char* ext : {".rta", ".rco", ".tta", ".tco"})
     files.push_back({std::string("results.txt") + ext, ext[1] == 'r', true});
 
@@ -169,8 +179,8 @@ TEST(InitOutput, PerOrderDeletions) {
     int iout;
     bool reflected;
     bool transmitted;
-  } cases[] = {{-3, true, true}, {-1, true, false}, {-2, false, true},
-               {0, false, false}, {1, false, false}, {2, false, false}, {3, false, false}};
+  } cases[] = {{-3, true, true},  {-1, true, false}, {-2, false, true}, {0, false, false},
+               {1, false, false}, {2, false, false}, {3, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE("iout " + std::to_string(c.iout));
     TempDir dir;

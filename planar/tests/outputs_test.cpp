@@ -5,44 +5,29 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "materials_io/file_names.h"
 #include "planar/output_files.h"
 #include "planar/results.h"
+#include "planar/tests/output_test_support.h"
 #include "testing/temp_dir.h"
 
 namespace {
 
 using materials_io::make_name;
+using output_test::InTempDir;
+using output_test::lines_of;
+using output_test::numbers;
 using planar::cplx;
 using planar::Outcome;
 using planar::PlanarRun;
 using planar::RunConfig;
 using testing_support::TempDir;
-
-// Runs the test inside a temporary folder and returns to the old one afterwards.
-class InTempDir {
- public:
-  InTempDir() {
-    char buf[4096];
-    old_ = getcwd(buf, sizeof buf) ? buf : ".";
-    EXPECT_EQ(chdir(dir.dir().c_str()), 0);
-  }
-  ~InTempDir() {
-    if (chdir(old_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << old_;
-  }
-  TempDir dir;
-
- private:
-  std::string old_;
-};
 
 // Expected fields, edited independently of the system's editor.
 std::string F(double v, int w, int d) {
@@ -167,18 +152,6 @@ bool exists(const std::string& name) {
   struct stat st;
   return ::stat(name.c_str(), &st) == 0;
 }
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> out;
-  size_t p = 0;
-  while (p < s.size()) {
-    size_t e = s.find("\r\n", p);
-    if (e == std::string::npos) e = s.size();
-    out.push_back(s.substr(p, e - p));
-    p = e + 2;
-  }
-  return out;
-}
-
 const double kPhTm0 =
     std::atan2(double(0.4f), double(0.3f)) * 180.0 / 3.141592653589793;  // 53.1301
 
@@ -557,18 +530,6 @@ TEST(RunOutputs, DiffractionMatrixFiles) {
   ASSERT_EQ(tt.size(), 16u);
   EXPECT_EQ(tt[8], "(  0.200000    ,   0.00000    )  ");
   EXPECT_EQ(tt[6], " (1.50000000000000,0.250000000000000)");
-}
-
-// Numbers of a list-directed record.
-std::vector<double> numbers(const std::string& line) {
-  std::string s = line;
-  for (char& ch : s)
-    if (ch == '(' || ch == ')' || ch == ',') ch = ' ';
-  std::istringstream in(s);
-  std::vector<double> v;
-  double x;
-  while (in >> x) v.push_back(x);
-  return v;
 }
 
 TEST(RunOutputs, ProjectFile) {

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "materials_io/text_records.h"
+#include "planar/layer_records.h"
+#include "planar/run_config.h"
+
 namespace {
 
 using planar::CMatrix;
@@ -292,6 +296,56 @@ TEST(StackDriver, TraceLabels) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "rt _link: g1i_te"
             "rt _link: g1i_tm");
+}
+
+}  // namespace
+
+namespace {
+
+// The layer loop hands a grating record to the grating layer: the dielectric lamellar
+// grating of the reference results (period 1.5, wavelength 1, ridge n = 2 over half
+// the period, thickness 0.5, substrate 1.5, 10 degrees, orders -15..15).
+TEST(StackDriver, LamellarGratingThroughTheLayerLoop) {
+  planar::RunConfig cfg;
+  cfg.iomin = -15;
+  cfg.iomax = 15;
+  cfg.n = 31;
+  cfg.lambda = 1.0;
+  cfg.perd = 1.5;
+  cfg.theta_i = 10.0 * kPi / 180.0;
+  cfg.nk_sup = 1.0;
+  cfg.nlayer = 1;
+  cfg.pol_te = cfg.pol_tm = true;
+  std::unique_ptr<materials_io::RecordReader> stack = materials_io::RecordReader::from_lines(
+      "0\n(1.5,0)\n0.0\n4\n2\n0\n(2.0,0)\n0.75\n0\n(1.0,0)\n1.5\n0.5 // ridge\n");
+  PlanarRun run;
+  ASSERT_FALSE(planar::solve_stack(cfg, stack, run));
+
+  struct Row {
+    int m;
+    double r_te, t_te, r_tm, t_tm;  // -1: evanescent
+  };
+  const Row rows[] = {
+      {-2, -1, 0.1934247217, -1, 0.05531875911},
+      {-1, 0.0008132440677, 0.4894421804, 0.005985985559, 0.3530410823},
+      {0, 0.004754653718, 0.09790432793, 0.05248911465, 0.06236844208},
+      {1, 0.05521837372, 0.1584424984, 0.01396350156, 0.4568331147},
+  };
+  const int j0 = 15;
+  const double kz0 = run.kz_sup[j0].real();
+  for (const Row& w : rows) {
+    SCOPED_TRACE(w.m);
+    const int i = w.m + 15;
+    if (w.r_te >= 0) {
+      EXPECT_NEAR(std::norm(run.C_te(i, j0)) * run.kz_sup[i].real() / kz0, w.r_te, 1e-9);
+      EXPECT_NEAR(std::norm(run.C_tm(i, j0)) * run.kz_sup[i].real() / kz0, w.r_tm, 1e-9);
+    }
+    EXPECT_NEAR(std::norm(run.D_te(i, j0)) * run.kz_sub[i].real() / kz0, w.t_te, 1e-9);
+    EXPECT_NEAR(std::norm(run.D_tm(i, j0)) * (run.kz_sub[i] / run.eps_sub).real() *
+                    run.eps_sup.real() / kz0,
+                w.t_tm, 1e-9);
+  }
+  EXPECT_FALSE(stack);  // closed after the last record
 }
 
 }  // namespace

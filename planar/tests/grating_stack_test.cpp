@@ -1,0 +1,193 @@
+// Grating layers, unslanted and slanted, through the driver steps: reference results,
+// conservation of energy, the limits of one material and of small slant, and the
+// lateral frame shared by the layers above and below a slanted layer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "planar/stack_driver.h"
+#include "planar/tests/stack_fixture.h"
+#include "planar/toeplitz.h"
+
+namespace {
+
+using namespace planar_test;
+
+const cplx n_ridge(2.0, 0.0), n_air(1.0, 0.0);
+
+// The lamellar grating of the reference: ridge n = 2 over half of the period 1.5.
+void join_lamellar(planar::PlanarRun& run, double d, double slant_deg = 0.0) {
+  join_steps(run, {n_ridge, n_air}, {0.75, 1.5}, d, slant_deg);
+}
+
+TEST(GratingStack, LamellarGratingReproducesTheReferenceEfficiencies) {
+  planar::PlanarRun run;
+  begin(run, Geometry{});
+  join_lamellar(run, 0.5);
+  planar::join_superstrate(run);
+  const Efficiencies te = efficiencies(run, true), tm = efficiencies(run, false);
+  struct Row {
+    int order;
+    double r_te, t_te, r_tm, t_tm;  // negative: evanescent in reflection
+  };
+  const Row rows[] = {
+      {-2, -1.0, 0.1934247217, -1.0, 0.05531875911},
+      {-1, 0.0008132440677, 0.4894421804, 0.005985985559, 0.3530410823},
+      {0, 0.004754653718, 0.09790432793, 0.05248911465, 0.06236844208},
+      {1, 0.05521837372, 0.1584424984, 0.01396350156, 0.4568331147},
+  };
+  const double tol = 1e-9;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.order);
+    const int i = row.order - run.iomin;
+    if (row.r_te >= 0.0) {
+      EXPECT_NEAR(te.r[i], row.r_te, tol);
+      EXPECT_NEAR(tm.r[i], row.r_tm, tol);
+    } else {
+      EXPECT_LT(te.r[i], 1e-20);
+      EXPECT_LT(tm.r[i], 1e-20);
+    }
+    EXPECT_NEAR(te.t[i], row.t_te, tol);
+    EXPECT_NEAR(tm.t[i], row.t_tm, tol);
+  }
+  EXPECT_NEAR(1.0 - te.energy_error(), 0.0607862715 + 0.9392137285, 1e-9);
+  EXPECT_NEAR(1.0 - tm.energy_error(), 0.07243860176 + 0.9275613982, 1e-9);
+}
+
+// Lossless stacks at oblique incidence conserve energy, TE and TM, also with films
+// around the grating and with a slanted grating (whose modes include ones that the
+// eigenvalue order alone would put into the wrong half).
+TEST(GratingStack, LosslessStacksConserveEnergy) {
+  struct Case {
+    const char* name;
+    double theta, slant;
+  };
+  const Case cases[] = {{"unslanted, 35 deg", 35.0, 0.0},
+                        {"slanted 30, 20 deg", 20.0, 30.0},
+                        {"slanted -50, 60 deg", 60.0, -50.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Geometry g;
+    g.theta_deg = c.theta;
+    g.iomin = -12;
+    g.iomax = 12;
+    planar::PlanarRun run;
+    begin(run, g);
+    planar::join_homogeneous_layer(run, scaled_eps(run, {1.38, 0.0}), 0.21);
+    join_lamellar(run, 0.45, c.slant);
+    planar::join_homogeneous_layer(run, scaled_eps(run, {1.7, 0.0}), 0.13);
+    planar::join_superstrate(run);
+    EXPECT_LT(std::abs(efficiencies(run, true).energy_error()), 1e-10);
+    EXPECT_LT(std::abs(efficiencies(run, false).energy_error()), 1e-10);
+  }
+}
+
+// A grating layer of one material, unslanted or slanted, is the film of that material:
+// R and T agree element by element, phases included. The slanted cases include
+// 40 degrees of incidence with slant 45 and 75 with slant 60, where the angle of an
+// order in the layer and the slant add past 90 degrees.
+TEST(GratingStack, LayerOfOneMaterialEqualsTheFilm) {
+  struct Case {
+    double theta, slant;
+  };
+  const Case cases[] = {{10.0, 0.0}, {10.0, 20.0}, {40.0, 45.0}, {75.0, 60.0}, {30.0, -35.0}};
+  const cplx n_layer(1.8, 0.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "theta " << c.theta << " slant " << c.slant);
+    Geometry g;
+    g.theta_deg = c.theta;
+    g.iomin = -4;
+    g.iomax = 4;
+    planar::PlanarRun film, layer;
+    begin(film, g);
+    begin(layer, g);
+    planar::join_homogeneous_layer(film, scaled_eps(film, n_layer), 0.37);
+    join_steps(layer, {n_layer}, {0.6}, 0.37, c.slant);
+    planar::join_superstrate(film);
+    planar::join_superstrate(layer);
+    expect_same_states(film, layer, 1e-9);
+  }
+}
+
+// The slanted solution tends to the unslanted one, amplitudes included, linearly in
+// the slant.
+TEST(GratingStack, SmallSlantApproachesTheUnslantedLayer) {
+  Geometry g;
+  g.iomin = -8;
+  g.iomax = 8;
+  planar::PlanarRun flat;
+  begin(flat, g);
+  join_lamellar(flat, 0.5);
+  planar::join_superstrate(flat);
+  double last = 0.0;
+  for (double slant : {1e-2, 1e-3}) {
+    planar::PlanarRun run;
+    begin(run, g);
+    join_lamellar(run, 0.5, slant);
+    planar::join_superstrate(run);
+    const double diff = worse(worse(max_diff(run.C_te, flat.C_te), max_diff(run.D_te, flat.D_te)),
+                              worse(max_diff(run.C_tm, flat.C_tm), max_diff(run.D_tm, flat.D_tm)));
+    EXPECT_LT(diff, 0.2 * slant);
+    if (last > 0.0) {
+      EXPECT_LT(diff, 0.2 * last);
+    }
+    last = diff;
+  }
+}
+
+// Grating, slanted layer of one material, grating equals the stack with the film in
+// the middle: the upper grating keeps its lateral position against the lower one.
+TEST(GratingStack, SlantedLayerOfOneMaterialKeepsTheLayersAboveInPlace) {
+  Geometry g;
+  g.theta_deg = 25.0;
+  g.iomin = -7;
+  g.iomax = 7;
+  const cplx n_mid(1.6, 0.0);
+  for (double slant : {30.0, -55.0}) {
+    SCOPED_TRACE(slant);
+    planar::PlanarRun film, layer;
+    for (planar::PlanarRun* run : {&film, &layer}) {
+      begin(*run, g);
+      join_steps(*run, {n_ridge, n_air}, {0.4, 1.5}, 0.3);
+      if (run == &film)
+        planar::join_homogeneous_layer(*run, scaled_eps(*run, n_mid), 0.25);
+      else
+        join_steps(*run, {n_mid}, {1.0}, 0.25, slant);
+      join_steps(*run, {n_ridge, n_air}, {0.2, 0.9}, 0.2);
+      planar::join_superstrate(*run);
+    }
+    expect_same_states(film, layer, 1e-9);
+  }
+}
+
+// An absorbing metallic grating in TM: the efficiencies settle as orders are added.
+TEST(GratingStack, MetallicGratingInTmConvergesWithTheOrderCount) {
+  Geometry g;
+  g.perd = 0.8;
+  g.theta_deg = 15.0;
+  g.nk_sub = cplx(1.45, 0.0);
+  double prev_r0 = 0.0, prev_step = 0.0;
+  for (int half : {10, 20, 40, 80}) {
+    g.iomin = -half;
+    g.iomax = half;
+    planar::PlanarRun run;
+    begin(run, g, false, true);
+    join_steps(run, {cplx(0.15, 3.5), n_air}, {0.4, 0.8}, 0.12);
+    planar::join_superstrate(run);
+    const Efficiencies e = efficiencies(run, false);
+    const double r0 = e.r[-g.iomin];
+    EXPECT_GT(e.energy_error(), 0.0);  // the metal absorbs
+    EXPECT_LT(e.energy_error(), 1.0);
+    if (half > 10) {
+      const double step = std::abs(r0 - prev_r0);
+      if (half > 20) {
+        EXPECT_LT(step, 0.7 * prev_step);
+      }
+      prev_step = step;
+    }
+    prev_r0 = r0;
+  }
+  EXPECT_LT(prev_step, 5e-3);
+}
+
+}  // namespace
