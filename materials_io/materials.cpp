@@ -35,12 +35,10 @@ bool table_nk(const std::string& name, double lambda, cplx& nk) {
   int npts = 0;
   if (failed(table->read({text_item(title, kNameLength)}))) return false;
   if (failed(table->read({npts}))) return false;
+  // The arrays grow with the rows actually read: the count comes from the file and
+  // may be wrong.
   std::vector<double> wl;
   std::vector<cplx> nks;
-  if (npts > 0) {
-    wl.reserve(static_cast<std::size_t>(npts));
-    nks.reserve(static_cast<std::size_t>(npts));
-  }
   for (int i = 0; i < npts; ++i) {
     double w = 0.0, n = 0.0, k = 0.0;
     if (failed(table->read({w, n, k}))) return false;

@@ -12,7 +12,9 @@ namespace numerics {
 
 namespace {
 
-// The single-precision 1e-10 widened to double: the floor of a vanishing q.
+// A q whose two parts are both at most kQBound in magnitude is replaced by kQFloor,
+// the single-precision 1e-10 widened to double.
+const double kQBound = 1e-10;
 const double kQFloor = static_cast<double>(1e-10f);
 // An eigenvalue whose imaginary part is at most this in magnitude counts as real.
 const double kRealBound = 1e-10;
@@ -61,7 +63,7 @@ void eig_modes(int N, CMatrix& M, double ky, CVector& q, CVector& W, CMatrix& VR
     // which keeps Im q = Re s >= 0 (a decaying mode) for every w.
     const cplx s = csqrt_sign(w, w.imag() > 0.0 ? 1.0 : -1.0);
     cplx qj(-s.imag(), s.real());
-    if (std::abs(qj.real()) <= kQFloor && std::abs(qj.imag()) <= kQFloor) qj = cplx(kQFloor, 0.0);
+    if (std::abs(qj.real()) <= kQBound && std::abs(qj.imag()) <= kQBound) qj = cplx(kQFloor, 0.0);
     q[j] = qj;
   }
 }

@@ -174,6 +174,9 @@ TEST_F(TableNk, MalformedTables) {
       {{"t", "3", "400 1.0", "500 2.0 0.3", "600 3.0 0.5"}, 0.5, cplx(2.0, 250.25), 0},
       // ... while a row split over two lines reads whole.
       {{"t", "3", "400 1.0", "0.1", "500 2.0 0.3", "600 3.0 0.5"}, 0.5, cplx(2.0, 0.3), 0},
+      // A wrong, huge row count: the rows up to lambda still give the index.
+      {{"t", "2147483647", "400 1.0 0.1", "500 2.0 0.3"}, 0.45, cplx(1.5, 0.2), 0},
+      {{"t", "2147483647", "400 1.0 0.1"}, 0.45, kUnset, -1},
   };
   const auto open_files = [] {
     return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),

@@ -62,6 +62,9 @@ TEST(EigModes, PropagationConstantsOfKnownEigenvalues) {
       {"positive real", {4, 0}, 0.0, {0, 2}},
       {"zero takes the floor", {0, 0}, 0.0, {kFloor, 0}},
       {"below the floor", {-1e-22, 0}, 0.0, {kFloor, 0}},
+      // The bound is the double 1e-10 (inclusive), not the widened single constant.
+      {"at the bound", {-1e-10 * 1e-10, 0}, 0.0, {kFloor, 0}},
+      {"just above the bound", {-1.00000001e-10 * 1.00000001e-10, 0}, 0.0, {1.00000001e-10, 0}},
       {"ky added to the real part", {-5, 0}, 1.0, {2, 0}},
       {"passive, Im w < 0", {-3, -4}, 0.0, {2, 1}},
       {"Im w > 0 keeps q^2 = -w", {-3, 4}, 0.0, {-2, 1}},
