@@ -86,8 +86,11 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 }
 
 std::string program_path(const char* env_name) {
-  const char* p = std::getenv(env_name);
-  return p ? std::string(p) : std::string();
+  if (const char* p = std::getenv(env_name)) return p;
+  const std::string name(env_name);
+  if (name == "RCWA1D") return RCWA1D_PATH;
+  if (name == "RCWA1D_CONICAL") return RCWA1D_CONICAL_PATH;
+  return std::string();
 }
 
 }  // namespace testing_support

@@ -38,7 +38,8 @@ struct RunResult {
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& workdir, const std::string& stdin_text = "");
 
-// Path of a program built beside the tests, from the environment (RCWA1D, RCWA1D_CONICAL).
+// Path of a program built beside the tests ("RCWA1D" or "RCWA1D_CONICAL"): the
+// environment variable of that name when it is set, else the path of the build.
 std::string program_path(const char* env_name);
 
 }  // namespace testing_support

@@ -25,15 +25,8 @@ using cplx = std::complex<double>;
 
 const std::string kEnd = "\r\n";
 
-// The program's path from RCWA1D_CONICAL; the test properties of the build pass only
-// the first of their environment entries (RCWA1D), beside which rcwa1d_conical lies.
 std::string program(const std::string& env) {
-  std::string p = testing_support::program_path(env.c_str());
-  if (p.empty() && env == "RCWA1D_CONICAL") {
-    p = testing_support::program_path("RCWA1D");
-    p = p.substr(0, p.rfind('/') + 1) + "rcwa1d_conical";
-  }
-  return p;
+  return testing_support::program_path(env.c_str());
 }
 
 // A lamellar grating at azimuth 30 degrees, orders -2..2, rows of orders -1..1 to
