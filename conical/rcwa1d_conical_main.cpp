@@ -1,5 +1,8 @@
 #include "conical/rcwa1d_conical_main.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "conical/conical_layers.h"
 #include "conical/conical_outputs.h"
 #include "conical/conical_setup.h"
@@ -93,16 +96,23 @@ int rcwa1d_conical_main(int argc, char** argv) {
     return f.status;
   };
 
-  planar::RunConfig cfg;
-  planar::RunFiles files;
-  if (auto f = conical_setup(argc, argv, cfg, files)) return stop(*f);
+  try {
+    planar::RunConfig cfg;
+    planar::RunFiles files;
+    if (auto f = conical_setup(argc, argv, cfg, files)) return stop(*f);
 
-  ConicalRun run;
-  if (auto f = solve_stack_conical(cfg, files.stack, run)) return stop(*f);
+    ConicalRun run;
+    if (auto f = solve_stack_conical(cfg, files.stack, run)) return stop(*f);
 
-  if (auto f = write_conical_outputs(cfg, run)) return stop(*f);
-  if (!cfg.lfout) platform::console_pause("hit any key to finish");
-  return 1;
+    if (auto f = write_conical_outputs(cfg, run)) return stop(*f);
+    if (!cfg.lfout) platform::console_pause("hit any key to finish");
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // An order set whose matrices cannot be held (length_error: beyond any size).
+  } catch (const std::length_error&) {
+  }
+  return stop(planar::RunFailure::message(99, " error: not enough memory",
+                                          planar::PauseKind::none));
 }
 
 }  // namespace conical

@@ -160,7 +160,9 @@ TEST(ConicalRun, PerOrderFilesOfEachResultKind) {
         bool want = false;
         for (const auto& e : c.tagged) want = want || e == ext;
         ASSERT_EQ(r.dir.exists(name), want) << name;
-        if (want) EXPECT_EQ(numbers(r.dir.read(name)).size(), 1 + c.values) << name;
+        if (want) {
+          EXPECT_EQ(numbers(r.dir.read(name)).size(), 1 + c.values) << name;
+        }
       }
     EXPECT_FALSE(r.dir.exists("resm02.ree"));
     for (const auto& ext : c.untagged)
@@ -306,6 +308,9 @@ TEST(ConicalRun, SetUpDifferences) {
        "  error: slant of 90 degrees (stack/RCWA)", 46},
       {"fak_thick", [](ConicalFiles& r) { r.set("stack.txt", 9, "8\nseq.txt\nx"); },
        "  read error: fak_thick", 81},
+      {"an order range too large to be held", [](ConicalFiles& r) {
+         r.set("input.txt", 0, "-2000000").set("input.txt", 1, "2000000");
+       }, "  error: not enough memory", 99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -365,7 +370,9 @@ TEST(ConicalRun, OutputFailures) {
     EXPECT_EQ(res.status, c.status);
     const auto ls = lines_of(res.output);
     ASSERT_FALSE(ls.empty());
-    if (!c.message.empty()) EXPECT_EQ(ls.back(), c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(ls.back(), c.message);
+    }
     EXPECT_EQ(res.output.find("hit any key"), std::string::npos);
   }
 }
