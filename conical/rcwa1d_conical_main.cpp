@@ -53,6 +53,10 @@ Outcome solve_stack_conical(const planar::RunConfig& cfg,
   const planar::SetupDialect& d = conical_setup_dialect();
   start_run_conical(run, cfg.iomin, cfg.n, cfg.lambda, cfg.theta_i, cfg.phi_i, cfg.nk_sup,
                     cfg.d_sup, cfg.l_info);
+  // Efficiencies are referred to the power that order 0 carries toward the stack.
+  if (!(run.kz_sup[-cfg.iomin].real() > 0.0))
+    return planar::RunFailure::message(19, " error: grazing incidence, no power in order 0",
+                                       planar::PauseKind::none);
 
   cplx nk_sub(0.0, 0.0);
   int ierr = 0;

@@ -308,6 +308,8 @@ TEST(ConicalRun, SetUpDifferences) {
        "  error: slant of 90 degrees (stack/RCWA)", 46},
       {"fak_thick", [](ConicalFiles& r) { r.set("stack.txt", 9, "8\nseq.txt\nx"); },
        "  read error: fak_thick", 81},
+      {"no power in order 0", [](ConicalFiles& r) { r.set("stack.txt", 4, "(0.0,1.0)"); },
+       "  error: grazing incidence, no power in order 0", 19},
       {"an order range too large to be held", [](ConicalFiles& r) {
          r.set("input.txt", 0, "-2000000").set("input.txt", 1, "2000000");
        }, "  error: not enough memory", 99},
