@@ -310,9 +310,6 @@ TEST(ConicalRun, SetUpDifferences) {
        "  read error: fak_thick", 81},
       {"no power in order 0", [](ConicalFiles& r) { r.set("stack.txt", 4, "(0.0,1.0)"); },
        "  error: grazing incidence, no power in order 0", 19},
-      {"an order range too large to be held", [](ConicalFiles& r) {
-         r.set("input.txt", 0, "-2000000").set("input.txt", 1, "2000000");
-       }, "  error: not enough memory", 99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,6 +325,19 @@ TEST(ConicalRun, SetUpDifferences) {
       EXPECT_EQ(ls.back(), c.message);
     }
   }
+}
+
+TEST(ConicalRun, OrderSetTooLargeToBeHeld) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer aborts on an allocation beyond its limit";
+#endif
+  ConicalFiles r;
+  r.set("input.txt", 0, "-2000000").set("input.txt", 1, "2000000");
+  const RunResult res = r.run();
+  EXPECT_EQ(res.status, 99);
+  const auto ls = lines_of(res.output);
+  ASSERT_FALSE(ls.empty());
+  EXPECT_EQ(ls.back(), "  error: not enough memory");
 }
 
 TEST(ConicalRun, InputFileHeldByAnotherProcess) {
