@@ -48,15 +48,17 @@ void mul_mat_loops(int n, const double* a, const double* b, double* c) {
 // column, (ar, ai, ar', ai'); with br and bi broadcast, addsub(a br, swap(a) bi) is
 // (ar br - ai bi, ai br + ar bi) exactly as the plain loop rounds it (a sum does not
 // depend on the order of its two terms), and each lane adds it to its own running sum.
-// A tile of rows by up to four columns of C is kept in registers over a block of k, so
-// that every element of A is loaded once for four columns; between blocks the sums rest
-// in C, which stores them exactly. The sum over k keeps its order.
+// A tile of four rows by up to four columns of C is kept in registers over a block of k,
+// so that every element of A is loaded once for four columns; between blocks the sums
+// rest in C, which stores them exactly. The sum over k keeps its order. The block's
+// columns of A are copied into strips of four rows, read in sequence by the tiles.
 
-constexpr int kSumBlock = 64;  // k per pass: 64 columns of A stay in the level-2 cache
+constexpr int kSumBlock = 128;  // k per block: its strips of A stay in the level-2 cache
 
-// Rows i0 .. i0 + 3 and columns j0 .. j0 + NR - 1 of C, the terms k0 .. k1 - 1 added.
+// Rows i0 .. i0 + 3 and columns j0 .. j0 + NR - 1 of C, the terms k0 .. k1 - 1 added;
+// ap is the strip of those rows, A(i0 .. i0 + 3, k) at ap + 8 (k - k0).
 template <int NR>
-__attribute__((target("avx"))) void tile_rows4(std::size_t ld, const double* a, const double* b,
+__attribute__((target("avx"))) void tile_rows4(std::size_t ld, const double* ap, const double* b,
                                                double* c, int i0, int j0, int k0, int k1) {
   __m256d lo[NR], hi[NR];
   for (int u = 0; u < NR; ++u) {
@@ -70,7 +72,7 @@ __attribute__((target("avx"))) void tile_rows4(std::size_t ld, const double* a, 
     }
   }
   for (int k = k0; k < k1; ++k) {
-    const double* ak = a + k * ld + 2 * i0;
+    const double* ak = ap + 8 * (k - k0);
     const __m256d a0 = _mm256_loadu_pd(ak);
     const __m256d a1 = _mm256_loadu_pd(ak + 4);
     const __m256d s0 = _mm256_permute_pd(a0, 0x5);
@@ -110,26 +112,38 @@ __attribute__((target("avx"))) void tile_row1(std::size_t ld, const double* a, c
   for (int u = 0; u < NR; ++u) _mm_storeu_pd(c + (j0 + u) * ld + 2 * i, acc[u]);
 }
 
+// Columns j0 .. j0 + NR - 1 of C, the terms k0 .. k1 - 1 added.
 template <int NR>
 __attribute__((target("avx"))) void column_block(int n, std::size_t ld, const double* a,
-                                                 const double* b, double* c, int j0, int k0,
-                                                 int k1) {
+                                                 const double* pack, const double* b, double* c,
+                                                 int j0, int k0, int k1) {
   int i = 0;
-  for (; i + 4 <= n; i += 4) tile_rows4<NR>(ld, a, b, c, i, j0, k0, k1);
+  for (; i + 4 <= n; i += 4)
+    tile_rows4<NR>(ld, pack + static_cast<std::size_t>(i) * 2 * kSumBlock, b, c, i, j0, k0, k1);
   for (; i < n; ++i) tile_row1<NR>(ld, a, b, c, i, j0, k0, k1);
 }
 
 __attribute__((target("avx"))) void mul_mat_avx(int n, const double* a, const double* b,
                                                 double* c) {
   const std::size_t ld = 2 * static_cast<std::size_t>(n);
+  std::vector<double> pack(static_cast<std::size_t>(n) * 2 * kSumBlock);
   for (int k0 = 0; k0 < n; k0 += kSumBlock) {
     const int k1 = k0 + kSumBlock < n ? k0 + kSumBlock : n;
+    // Strips of four rows of A(:, k0 .. k1 - 1), each k's four numbers side by side.
+    for (int i = 0; i + 4 <= n; i += 4) {
+      double* strip = pack.data() + static_cast<std::size_t>(i) * 2 * kSumBlock;
+      for (int k = k0; k < k1; ++k) {
+        const double* ak = a + k * ld + 2 * i;
+        double* dst = strip + 8 * (k - k0);
+        for (int t = 0; t < 8; ++t) dst[t] = ak[t];
+      }
+    }
     int j = 0;
-    for (; j + 4 <= n; j += 4) column_block<4>(n, ld, a, b, c, j, k0, k1);
+    for (; j + 4 <= n; j += 4) column_block<4>(n, ld, a, pack.data(), b, c, j, k0, k1);
     switch (n - j) {
-      case 3: column_block<3>(n, ld, a, b, c, j, k0, k1); break;
-      case 2: column_block<2>(n, ld, a, b, c, j, k0, k1); break;
-      case 1: column_block<1>(n, ld, a, b, c, j, k0, k1); break;
+      case 3: column_block<3>(n, ld, a, pack.data(), b, c, j, k0, k1); break;
+      case 2: column_block<2>(n, ld, a, pack.data(), b, c, j, k0, k1); break;
+      case 1: column_block<1>(n, ld, a, pack.data(), b, c, j, k0, k1); break;
       default: break;
     }
   }
