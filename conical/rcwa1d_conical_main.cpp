@@ -115,8 +115,7 @@ int rcwa1d_conical_main(int argc, char** argv) {
     // An order set whose matrices cannot be held (length_error: beyond any size).
   } catch (const std::length_error&) {
   }
-  return stop(planar::RunFailure::message(99, " error: not enough memory",
-                                          planar::PauseKind::none));
+  return stop(planar::not_enough_memory(planar::PauseKind::none));
 }
 
 }  // namespace conical
