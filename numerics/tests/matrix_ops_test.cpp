@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "numerics/lapack.h"
@@ -116,6 +117,56 @@ TEST(MulMat, AgreesWithBlasAndOverwrites) {
   const CMatrix keep0 = keep;
   numerics::mul_mat(0, a, b, keep);
   EXPECT_EQ(max_diff(keep, keep0), 0.0);
+}
+
+// C(i, j) as the plain loop forms it: the products over k in increasing order, each
+// (ar br - ai bi, ar bi + ai br) rounded as written and added to the running sum.
+CMatrix plain_product(const CMatrix& a, const CMatrix& b) {
+  const int n = a.order();
+  CMatrix c(n);
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      double sr = 0.0, si = 0.0;
+      for (int k = 0; k < n; ++k) {
+        const double ar = a(i, k).real(), ai = a(i, k).imag();
+        const double br = b(k, j).real(), bi = b(k, j).imag();
+        sr = sr + (ar * br - ai * bi);
+        si = si + (ar * bi + ai * br);
+      }
+      c(i, j) = cplx(sr, si);
+    }
+  }
+  return c;
+}
+
+// Every element's bits equal those of the plain loop: orders that leave every remainder
+// of the row and column blocks, and orders past one block of the sum over k. Signed
+// zeros and values of very different size, whose roundings expose any reordering.
+TEST(MulMat, BitIdenticalToThePlainLoop) {
+  for (int n : {1, 2, 3, 5, 8, 37, 70, 130}) {
+    SCOPED_TRACE(n);
+    CMatrix a = random_matrix(n, 11u + n), b = random_matrix(n, 23u + n);
+    std::mt19937 gen(static_cast<unsigned>(n));
+    std::uniform_int_distribution<int> pick(0, 9), expo(-30, 30);
+    for (CMatrix* m : {&a, &b}) {
+      for (std::size_t k = 0; k < m->size(); ++k) {
+        cplx& z = m->data()[k];
+        const int p = pick(gen);
+        if (p == 0) z = cplx(-0.0, z.imag());
+        if (p == 1) z = cplx(z.real(), -0.0);
+        if (p >= 7) z *= std::ldexp(1.0, expo(gen));
+      }
+    }
+    CMatrix c = random_matrix(n, 5u);  // old contents are overwritten
+    numerics::mul_mat(n, a, b, c);
+    const CMatrix want = plain_product(a, b);
+    int differ = 0;
+    for (std::size_t k = 0; k < want.size(); ++k) {
+      const cplx x = c.data()[k], y = want.data()[k];
+      if (std::memcmp(&x, &y, sizeof x) != 0) ++differ;
+    }
+    EXPECT_EQ(differ, 0);
+  }
 }
 
 TEST(ElementwiseOps, SmallFixture) {

@@ -36,7 +36,9 @@ TEST(GratingStack, LamellarGratingReproducesTheReferenceEfficiencies) {
       {0, 0.004754653718, 0.09790432793, 0.05248911465, 0.06236844208},
       {1, 0.05521837372, 0.1584424984, 0.01396350156, 0.4568331147},
   };
-  const double tol = 1e-9;
+  // The reference values carry ten significant digits (up to 5e-11 of rounding); the
+  // same truncation of the same factorisation agrees to about 1e-10.
+  const double tol = 1e-10;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.order);
     const int i = row.order - run.iomin;
@@ -50,8 +52,15 @@ TEST(GratingStack, LamellarGratingReproducesTheReferenceEfficiencies) {
     EXPECT_NEAR(te.t[i], row.t_te, tol);
     EXPECT_NEAR(tm.t[i], row.t_tm, tol);
   }
-  EXPECT_NEAR(1.0 - te.energy_error(), 0.0607862715 + 0.9392137285, 1e-9);
-  EXPECT_NEAR(1.0 - tm.energy_error(), 0.07243860176 + 0.9275613982, 1e-9);
+  auto sum = [](const std::vector<double>& e) {
+    double s = 0.0;
+    for (double x : e) s += x;
+    return s;
+  };
+  EXPECT_NEAR(sum(te.r), 0.0607862715, tol);
+  EXPECT_NEAR(sum(te.t), 0.9392137285, tol);
+  EXPECT_NEAR(sum(tm.r), 0.07243860176, tol);
+  EXPECT_NEAR(sum(tm.t), 0.9275613982, tol);
 }
 
 // Lossless stacks at oblique incidence conserve energy, TE and TM, also with films
