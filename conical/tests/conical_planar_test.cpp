@@ -3,6 +3,8 @@
 // order's basis (c = +-1 by the sign of kx), and the cross-polarisation ones vanish.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "conical/tests/conical_fixture.h"
 #include "planar/stack_driver.h"
 #include "planar/toeplitz.h"
@@ -102,6 +104,58 @@ TEST(ConicalAtAzimuthZero, EqualsThePlanarTeAndTmResults) {
       }
     EXPECT_LT(worst, c.tol);
     EXPECT_LT(cross, 1e-10);
+  }
+}
+
+// At normal incidence the azimuth only turns the incident polarisation: the incident
+// E family is cos(phi) TE + sin(phi) TM of the planar mount and M the orthogonal one.
+// Every order but 0 keeps the planar TE/TM basis, so each pair is the planar
+// efficiency weighted by cos^2 or sin^2; in order 0 the outgoing basis turns too, and
+// the sum over the outgoing families is what stays.
+TEST(ConicalAtNormalIncidence, AzimuthTurnsThePlanarPolarisations) {
+  const cplx air(1.0, 0.0), glass(1.5, 0.0), tio2(2.3, 0.0);
+  std::vector<cplx> samples(128, glass);
+  for (int k = 12; k < 48; ++k) samples[k] = tio2;
+  StackSpec s;
+  s.iomin = -10;
+  s.n = 21;
+  s.theta_deg = 0.0;
+  // The profile lies above a spacer that the gratings' evanescent orders do not cross,
+  // where the two programs' profile kernels agree to rounding.
+  s.layers = {film(tio2, 0.1),
+              lamellar(air, glass, 0.2, 0.55, 0.3),
+              sampled(samples, 0.15),
+              lamellar(air, tio2, 0.1, 0.6, 0.2, 20.0),
+              film(glass, 0.6),
+              cosine_profile(air, glass, 0.3, 0.01)};
+  const PlanarResult ref = run_planar(s);
+  for (double phi : {30.0, 90.0}) {
+    SCOPED_TRACE(phi);
+    s.phi_deg = phi;
+    const ConicalRun run = run_stack(s);
+    const double c2 = std::pow(std::cos(phi * kPi / 180.0), 2), s2 = 1.0 - c2;
+    const int n = s.n, j0 = -s.iomin;
+    const double kz0 = run.kz_sup[j0].real();
+    const Efficiencies ee = efficiencies(run, true, true), em = efficiencies(run, true, false),
+                       me = efficiencies(run, false, true), mm = efficiencies(run, false, false);
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(s.iomin + i);
+      const double r_te = std::norm(ref.R_te(i, j0)) * run.kz_sup[i].real() / kz0;
+      const double r_tm = std::norm(ref.R_tm(i, j0)) * run.kz_sup[i].real() / kz0;
+      const double t_te = std::norm(ref.T_te(i, j0)) * run.kz_sub[i].real() / kz0;
+      const double t_tm = std::norm(ref.T_tm(i, j0)) * (run.kz_sub[i] / run.eps_sub).real() *
+                          run.eps_sup.real() / kz0;
+      const double tol = 1e-11;
+      EXPECT_NEAR(ee.r[i] + em.r[i], c2 * r_te + s2 * r_tm, tol);
+      EXPECT_NEAR(me.r[i] + mm.r[i], s2 * r_te + c2 * r_tm, tol);
+      EXPECT_NEAR(ee.t[i] + em.t[i], c2 * t_te + s2 * t_tm, tol);
+      EXPECT_NEAR(me.t[i] + mm.t[i], s2 * t_te + c2 * t_tm, tol);
+      if (i == j0) continue;
+      EXPECT_NEAR(ee.r[i], c2 * r_te, tol);
+      EXPECT_NEAR(em.r[i], s2 * r_tm, tol);
+      EXPECT_NEAR(me.t[i], s2 * t_te, tol);
+      EXPECT_NEAR(mm.t[i], c2 * t_tm, tol);
+    }
   }
 }
 
