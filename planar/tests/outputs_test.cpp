@@ -13,6 +13,7 @@
 
 #include "materials_io/file_names.h"
 #include "planar/output_files.h"
+#include "planar/result_names.h"
 #include "planar/results.h"
 #include "planar/tests/output_test_support.h"
 #include "testing/temp_dir.h"
@@ -354,6 +355,19 @@ TEST(RunOutputs, PerOrderFilesByOutputMode) {
     for (const auto& f : tc.absent) EXPECT_FALSE(exists(f)) << f;
     // Per-order modes write no energy row.
     EXPECT_FALSE(exists("energy_error.txt"));
+  }
+}
+
+// Order tags of per-order file names: two digits at least, every digit from 100 on.
+TEST(RunOutputs, OrderTagsOfPerOrderNames) {
+  const struct {
+    int m;
+    const char* tag;
+  } cases[] = {{0, "000"}, {-3, "m03"}, {12, "p12"}, {-99, "m99"}, {100, "p100"}, {-123, "m123"}};
+  for (const auto& tc : cases) {
+    EXPECT_EQ(planar::order_tag(tc.m), tc.tag) << tc.m;
+    EXPECT_EQ(planar::order_file_name(materials_io::make_name("res.dat"), 8, tc.m, ".re"),
+              materials_io::make_name(std::string("res.dat") + tc.tag + ".re"));
   }
 }
 
