@@ -1,5 +1,8 @@
 #include "conical/rcwa1d_conical_main.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "conical/conical_layers.h"
 #include "conical/conical_outputs.h"
 #include "conical/conical_setup.h"
@@ -50,6 +53,10 @@ Outcome solve_stack_conical(const planar::RunConfig& cfg,
   const planar::SetupDialect& d = conical_setup_dialect();
   start_run_conical(run, cfg.iomin, cfg.n, cfg.lambda, cfg.theta_i, cfg.phi_i, cfg.nk_sup,
                     cfg.d_sup, cfg.l_info);
+  // Efficiencies are referred to the power that order 0 carries toward the stack.
+  if (!(run.kz_sup[-cfg.iomin].real() > 0.0))
+    return planar::RunFailure::message(19, " error: grazing incidence, no power in order 0",
+                                       planar::PauseKind::none);
 
   cplx nk_sub(0.0, 0.0);
   int ierr = 0;
@@ -93,16 +100,22 @@ int rcwa1d_conical_main(int argc, char** argv) {
     return f.status;
   };
 
-  planar::RunConfig cfg;
-  planar::RunFiles files;
-  if (auto f = conical_setup(argc, argv, cfg, files)) return stop(*f);
+  try {
+    planar::RunConfig cfg;
+    planar::RunFiles files;
+    if (auto f = conical_setup(argc, argv, cfg, files)) return stop(*f);
 
-  ConicalRun run;
-  if (auto f = solve_stack_conical(cfg, files.stack, run)) return stop(*f);
+    ConicalRun run;
+    if (auto f = solve_stack_conical(cfg, files.stack, run)) return stop(*f);
 
-  if (auto f = write_conical_outputs(cfg, run)) return stop(*f);
-  if (!cfg.lfout) platform::console_pause("hit any key to finish");
-  return 1;
+    if (auto f = write_conical_outputs(cfg, run)) return stop(*f);
+    if (!cfg.lfout) platform::console_pause("hit any key to finish");
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // An order set whose matrices cannot be held (length_error: beyond any size).
+  } catch (const std::length_error&) {
+  }
+  return stop(planar::not_enough_memory(planar::PauseKind::none));
 }
 
 }  // namespace conical

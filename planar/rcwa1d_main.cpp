@@ -1,5 +1,8 @@
 #include "planar/rcwa1d_main.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "materials_io/text_records.h"
 #include "planar/layer_records.h"
 #include "planar/outputs.h"
@@ -29,11 +32,8 @@ int stop(const RunFailure& f) {
   return f.status;
 }
 
-}  // namespace
-
-int rcwa1d_main(int argc, char** argv) {
-  platform::set_flush_to_zero();
-
+// The run from the set-up to the end of its outputs.
+int run_planar(int argc, char** argv) {
   RunConfig cfg;
   RunFiles files;
   if (auto f = planar_setup(argc, argv, cfg, files)) return stop(*f);
@@ -44,6 +44,20 @@ int rcwa1d_main(int argc, char** argv) {
   if (auto f = write_run_outputs(cfg, run)) return stop(*f);
   if (!cfg.lfout) platform::console_pause("hit any key to finish");
   return 1;
+}
+
+}  // namespace
+
+int rcwa1d_main(int argc, char** argv) {
+  platform::set_flush_to_zero();
+  try {
+    return run_planar(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Arrays of a huge order set (or of a huge grating record) cannot be allocated.
+  } catch (const std::length_error&) {
+    // A matrix whose element count exceeds what one array can address.
+  }
+  return stop(not_enough_memory(PauseKind::finish));
 }
 
 }  // namespace planar

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,10 @@ RunFailure SetupDialect::fail(SetupMsg m) const {
 }
 
 const SetupDialect& planar_setup_dialect() { return kPlanar; }
+
+RunFailure not_enough_memory(PauseKind pause) {
+  return RunFailure::message(99, " error: not enough memory", pause);
+}
 
 void read_command_line(int argc, char** argv, RunConfig& cfg) {
   cfg.nargs = argc > 1 ? argc - 1 : 0;
@@ -231,6 +236,8 @@ Outcome read_input_and_stack_head(const SetupDialect& d, RunConfig& cfg, RunFile
   const long long n = static_cast<long long>(cfg.iomax) - cfg.iomin + 1;
   if (n < 1) return d.fail(SetupMsg::no_orders);
   if (cfg.iomin > 0 || cfg.iomax < 0) return d.fail(SetupMsg::no_order0);
+  // A count beyond 32 bits has arrays that no memory holds.
+  if (n > std::numeric_limits<int>::max()) return not_enough_memory(d.pause);
   cfg.n = static_cast<int>(n);
 
   if (!read_ok(in, {cfg.pol_te})) return d.fail(SetupMsg::pol);

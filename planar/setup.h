@@ -78,6 +78,9 @@ struct SetupDialect {
 
 const SetupDialect& planar_setup_dialect();
 
+// A run whose arrays cannot be allocated: " error: not enough memory", status 99.
+RunFailure not_enough_memory(PauseKind pause);
+
 // The files of the set-up while it reads them; `stack` stays open for the layer loop.
 struct RunFiles {
   std::unique_ptr<materials_io::RecordReader> ctr;

@@ -82,6 +82,11 @@ void start_run(PlanarRun& run, int iomin, int n, double lambda, double perd, dou
   run.kx0 = std::sin(theta_i) * k0n;
   run.ky = 0.0;
 
+  // The matrices first: an order count too large for memory fails on their request
+  // before the vectors have taken what there is.
+  for (CMatrix* m : {&run.C_te, &run.D_te, &run.C_tm, &run.D_tm, &run.M1, &run.M2, &run.M3, &run.M4,
+                     &run.W1, &run.W2})
+    m->resize(n);
   const std::size_t sn = static_cast<std::size_t>(n > 0 ? n : 0);
   run.kx.assign(sn, 0.0);
   run.idx.assign(sn, 0);
@@ -90,9 +95,6 @@ void start_run(PlanarRun& run, int iomin, int n, double lambda, double perd, dou
   run.kz_sub.assign(sn, cplx(0.0, 0.0));
   run.layer_vec1.assign(sn, cplx(0.0, 0.0));
   run.layer_vec2.assign(sn, cplx(0.0, 0.0));
-  for (CMatrix* m : {&run.C_te, &run.D_te, &run.C_tm, &run.D_tm, &run.M1, &run.M2, &run.M3, &run.M4,
-                     &run.W1, &run.W2})
-    m->resize(n);
 
   set_kx_orders(iomin, n, run.K, run.kx0, 0.0, run.kx, run.idx, run.k2);
   numerics::calc_kz(n, true, run.eps_sup, run.idx, run.k2, run.kz_sup);

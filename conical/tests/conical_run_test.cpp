@@ -160,7 +160,9 @@ TEST(ConicalRun, PerOrderFilesOfEachResultKind) {
         bool want = false;
         for (const auto& e : c.tagged) want = want || e == ext;
         ASSERT_EQ(r.dir.exists(name), want) << name;
-        if (want) EXPECT_EQ(numbers(r.dir.read(name)).size(), 1 + c.values) << name;
+        if (want) {
+          EXPECT_EQ(numbers(r.dir.read(name)).size(), 1 + c.values) << name;
+        }
       }
     EXPECT_FALSE(r.dir.exists("resm02.ree"));
     for (const auto& ext : c.untagged)
@@ -306,6 +308,8 @@ TEST(ConicalRun, SetUpDifferences) {
        "  error: slant of 90 degrees (stack/RCWA)", 46},
       {"fak_thick", [](ConicalFiles& r) { r.set("stack.txt", 9, "8\nseq.txt\nx"); },
        "  read error: fak_thick", 81},
+      {"no power in order 0", [](ConicalFiles& r) { r.set("stack.txt", 4, "(0.0,1.0)"); },
+       "  error: grazing incidence, no power in order 0", 19},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,6 +325,19 @@ TEST(ConicalRun, SetUpDifferences) {
       EXPECT_EQ(ls.back(), c.message);
     }
   }
+}
+
+TEST(ConicalRun, OrderSetTooLargeToBeHeld) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer aborts on an allocation beyond its limit";
+#endif
+  ConicalFiles r;
+  r.set("input.txt", 0, "-2000000").set("input.txt", 1, "2000000");
+  const RunResult res = r.run();
+  EXPECT_EQ(res.status, 99);
+  const auto ls = lines_of(res.output);
+  ASSERT_FALSE(ls.empty());
+  EXPECT_EQ(ls.back(), "  error: not enough memory");
 }
 
 TEST(ConicalRun, InputFileHeldByAnotherProcess) {
@@ -365,7 +382,9 @@ TEST(ConicalRun, OutputFailures) {
     EXPECT_EQ(res.status, c.status);
     const auto ls = lines_of(res.output);
     ASSERT_FALSE(ls.empty());
-    if (!c.message.empty()) EXPECT_EQ(ls.back(), c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(ls.back(), c.message);
+    }
     EXPECT_EQ(res.output.find("hit any key"), std::string::npos);
   }
 }

@@ -179,6 +179,11 @@ TEST(Rcwa1dRun, Failures) {
        {},
        msg(" read error: thickness (stack)"),
        28},
+      {"order count beyond 32 bits",
+       [](RunFiles&) {},
+       {"1.5e9", "1"},
+       msg(" error: not enough memory"),
+       99},
       {"layer record",
        [](RunFiles& f) { f.set_line("stack.txt", 9, "7"); },
        {},
@@ -194,6 +199,18 @@ TEST(Rcwa1dRun, Failures) {
     EXPECT_EQ(r.output.substr(r.output.size() - c.tail.size()), c.tail);
     EXPECT_EQ(r.status, c.status);
   }
+}
+
+// The matrices of 400000001 orders cannot be allocated: the run stops with its message.
+TEST(Rcwa1dRun, OrderSetBeyondMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer ends a process whose allocation fails";
+#endif
+  const RunResult r = RunFiles().run({"2e8", "1"});
+  const std::string tail = "  error: not enough memory" + kEnd + "hit any key to finish" + kEnd;
+  ASSERT_GE(r.output.size(), tail.size());
+  EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
+  EXPECT_EQ(r.status, 99);
 }
 
 }  // namespace
