@@ -1,5 +1,6 @@
 #include "planar/layer_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -157,7 +158,10 @@ int read_include(LayerSource& src, int type, const LayerDialect& dialect) {
   if (!read_ok(*src.sequence, {nseq})) return 83;
   if (nseq < 0) return 85;
   src.nseq = nseq;
-  src.records_left += nseq;
+  // Held at the largest count: a sequence that holds fewer records ends at its first
+  // missing one long before.
+  src.records_left = static_cast<int>(std::min<long long>(
+      std::numeric_limits<int>::max(), static_cast<long long>(src.records_left) + nseq));
   src.seq_count = 0;
   src.isrc = 1;
   return 0;

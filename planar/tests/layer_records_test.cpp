@@ -219,6 +219,7 @@ TEST(LayerRecords, Failures) {
       {83, "8\nSEQ\n1.0\n", "1D_Stack_Sequence\nx\n"},
       {84, "8\nSEQ\n1.0\n", "1D_Stack_Sequence\n1\n8\n'x'\n1.0\n"},
       {85, "8\nSEQ\n1.0\n", "1D_Stack_Sequence\n-1\n"},
+      {22, "8\nSEQ\n1.0\n", "1D_Stack_Sequence\n2147483647\n1\n" + m + "0.1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stack);
