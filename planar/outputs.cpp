@@ -114,7 +114,6 @@ void fill_amplitudes(ResultRow& row, cplx a_te, cplx a_tm, double eff_te, double
   row.v[col_im_tm] = a_tm.imag();
   row.v[col_eff_te] = lpercent ? eff_te * 100.0 : eff_te;
   row.v[col_eff_tm] = lpercent ? eff_tm * 100.0 : eff_tm;
-  row.computed = true;
 }
 
 }  // namespace
@@ -137,8 +136,8 @@ Outcome write_run_outputs(RunConfig& cfg, const PlanarRun& run) {
   }
 
   RecordWriter::console().write_list(std::vector<WriteItem>{});
-  ResultTable eff_r(cfg.ordmin_r, cfg.ordmax_r);
-  ResultTable eff_t(cfg.ordmin_t, cfg.ordmax_t);
+  ResultTable eff_r(cfg.ordmin_r, cfg.ordmax_r, run.iomin, run.iomin + n - 1);
+  ResultTable eff_t(cfg.ordmin_t, cfg.ordmax_t, run.iomin, run.iomin + n - 1);
   Ellipsometry ell;
   for (int i = 0; i < n; ++i) {
     const int m = run.iomin + i;

@@ -16,13 +16,17 @@ using materials_io::Format;
 using materials_io::RecordWriter;
 using materials_io::WriteItem;
 
-ResultTable::ResultTable(int ordmin_, int ordmax_) : ordmin(ordmin_) {
-  if (ordmax_ >= ordmin_) rows.resize(static_cast<std::size_t>(ordmax_ - ordmin_) + 1);
+ResultTable::ResultTable(int ordmin, int ordmax, int iomin, int iomax)
+    : ranged(ordmax >= ordmin), first(ordmin > iomin ? ordmin : iomin) {
+  const int last = ordmax < iomax ? ordmax : iomax;
+  if (last >= first)
+    rows.resize(static_cast<std::size_t>(static_cast<long long>(last) - first) + 1);
 }
 
 ResultRow* ResultTable::row_of(int m) {
-  if (m < ordmin || m - ordmin >= count()) return nullptr;
-  return &rows[static_cast<std::size_t>(m - ordmin)];
+  const long long r = static_cast<long long>(m) - first;
+  if (r < 0 || r >= count()) return nullptr;
+  return &rows[static_cast<std::size_t>(r)];
 }
 
 double result_angle(double k2, double k0, double n_re) {
@@ -215,21 +219,21 @@ int write_block(const Block& b, const BlockArgs& a, const ResultTable& t, double
     auto f = open_result_file(a.fname_out, false);
     if (!f) return 1;
     bool ok = true;
-    if (rows_here && t.count() > 0) {
+    if (rows_here && t.ranged) {
       if (b.empty_before_heading) ok = f->write_list(std::vector<WriteItem>{});
       ok = f->write_formatted(Format(std::string("('") + b.heading + "')")) && ok;
     }
     ok = f->close() && ok;
     if (!ok) return 2;
-  } else if (!a.lfout && t.count() >= 1) {
+  } else if (!a.lfout && t.ranged) {
     materials_io::console_message(b.heading);
   }
   if (!a.lfout) return 0;
 
   for (int r = 0; r < t.count(); ++r) {
     const ResultRow& row = t.rows[static_cast<std::size_t>(r)];
-    const int m = t.ordmin + r;
-    if (!row.computed || !(row.v[col_angle] > -90.0)) continue;
+    const int m = t.first + r;
+    if (!(row.v[col_angle] > -90.0)) continue;
     if (rows_here) {
       auto f = open_result_file(a.fname_out, true);
       if (!f) return 1;

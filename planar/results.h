@@ -25,18 +25,19 @@ enum ResultColumn {
 
 struct ResultRow {
   double v[kResultColumns] = {};
-  bool computed = false;  // false for an order of the range outside the order set
 };
 
-// The rows of one output range: row r belongs to the order ordmin + r.
+// The rows of one output range ordmin .. ordmax. Only orders of the set iomin .. iomax
+// get values, so only they have rows: row r belongs to the order first + r.
 struct ResultTable {
-  int ordmin = 0;
+  bool ranged = false;  // the output range holds at least one order
+  int first = 0;
   std::vector<ResultRow> rows;
 
-  // A table for the range ordmin .. ordmax (no rows when ordmax < ordmin).
-  ResultTable(int ordmin_, int ordmax_);
+  // A table for the range ordmin .. ordmax within the orders iomin .. iomax.
+  ResultTable(int ordmin, int ordmax, int iomin, int iomax);
   int count() const { return static_cast<int>(rows.size()); }
-  // The row of order m, or nullptr when m lies outside the range.
+  // The row of order m, or nullptr when m has none.
   ResultRow* row_of(int m);
 };
 
@@ -53,8 +54,7 @@ double result_angle(double k2, double k0, double n_re);
 // Appends the rows of one run (i_eff without its angle flag; lang: angle columns).
 // iout is the output mode after the output initialisation (not negative). ierr: 0,
 // 1 when a result file could not be opened, 2 when the all-orders file could not be
-// written. Orders whose row was not computed get no row; with angle columns neither
-// does an order that does not propagate. With lfout false only the headings of the
+// written. With angle columns an order that does not propagate gets no row. With lfout false only the headings of the
 // non-empty ranges go to the console.
 void write_order_results(bool lfout, int i_eff, int iout, int i_format,
                          const std::string& fname_out, int nstem, bool pol_te, bool pol_tm,

@@ -285,16 +285,30 @@ TEST(RunOutputs, PercentScalesEfficienciesOnly) {
 }
 
 TEST(RunOutputs, OutputRangeBeyondOrderSetAndEmptyRange) {
-  InTempDir t;
-  Case c = make_case();
-  c.cfg.iout = 6;
-  c.cfg.ordmin_r = -3;
-  c.cfg.ordmax_r = 3;
-  c.cfg.ordmin_t = 2;
-  c.cfg.ordmax_t = 1;  // empty: no transmitted heading
-  EXPECT_FALSE(run_outputs(c).has_value());
-  EXPECT_EQ(read_file("res.dat"), "reflection" + kCrLf + row(-1, {0.18, 0.02}) +
-                                      row(0, {0.25, 0.25}) + row(1, {0.08, 0.0}) + kCrLf + kCrLf);
+  // The reflected range against the orders -1..1; the transmitted range is empty, so
+  // it gets no heading.
+  const std::string all_rows = row(-1, {0.18, 0.02}) + row(0, {0.25, 0.25}) + row(1, {0.08, 0.0});
+  struct Range {
+    int ordmin_r, ordmax_r;
+    std::string rows;
+  };
+  const Range cases[] = {
+      {-3, 3, all_rows},
+      {-2147483647, 2147483647, all_rows},  // the whole 32-bit range asks for no more memory
+      {5, 8, ""},                           // outside the set: the heading alone
+  };
+  for (const Range& rc : cases) {
+    SCOPED_TRACE(rc.ordmin_r);
+    InTempDir t;
+    Case c = make_case();
+    c.cfg.iout = 6;
+    c.cfg.ordmin_r = rc.ordmin_r;
+    c.cfg.ordmax_r = rc.ordmax_r;
+    c.cfg.ordmin_t = 2;
+    c.cfg.ordmax_t = 1;
+    EXPECT_FALSE(run_outputs(c).has_value());
+    EXPECT_EQ(read_file("res.dat"), "reflection" + kCrLf + rc.rows + kCrLf + kCrLf);
+  }
 }
 
 TEST(RunOutputs, TeOnlyRunStillWritesTmColumns) {
