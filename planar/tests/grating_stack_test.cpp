@@ -5,9 +5,16 @@
 
 #include <cmath>
 
+#include <memory>
+#include <string>
+
+#include "materials_io/text_records.h"
+#include "planar/layer_records.h"
+#include "planar/run_config.h"
 #include "planar/stack_driver.h"
 #include "planar/tests/stack_fixture.h"
 #include "planar/toeplitz.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -197,6 +204,111 @@ TEST(GratingStack, MetallicGratingInTmConvergesWithTheOrderCount) {
     prev_r0 = r0;
   }
   EXPECT_LT(prev_step, 5e-3);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace planar_test;
+
+// A dielectric lamellar grating: every order's efficiency settles as orders are added,
+// TE and TM alike.
+TEST(GratingStack, DielectricGratingConvergesWithTheOrderCount) {
+  Geometry g;
+  g.theta_deg = 20.0;
+  for (bool te : {true, false}) {
+    SCOPED_TRACE(te ? "TE" : "TM");
+    Efficiencies prev;
+    double prev_step = 0.0;
+    for (int half : {10, 20, 40, 80}) {
+      g.iomin = -half;
+      g.iomax = half;
+      planar::PlanarRun run;
+      begin(run, g, te, !te);
+      join_steps(run, {cplx(2.5, 0.0), cplx(1.0, 0.0)}, {0.6, 1.5}, 0.4);
+      planar::join_superstrate(run);
+      Efficiencies e = efficiencies(run, te);
+      // The orders -10 .. 10 of every run, to compare with the smaller set.
+      Efficiencies core;
+      core.r.assign(e.r.begin() + (half - 10), e.r.begin() + (half + 11));
+      core.t.assign(e.t.begin() + (half - 10), e.t.begin() + (half + 11));
+      EXPECT_LT(std::abs(e.energy_error()), 1e-10);
+      if (half > 10) {
+        const double step = max_diff(core, prev);
+        if (half > 20) {
+          EXPECT_LT(step, prev_step) << half;
+        }
+        prev_step = step;
+      }
+      prev = core;
+    }
+    EXPECT_LT(prev_step, 1e-4);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace planar_test;
+
+// The stack solution of one grating record over a glass substrate, read through the
+// layer loop: ridge n = 2, air, period 1.5, wavelength 1, 15 degrees, orders -7 .. 7.
+planar::PlanarRun solve_record(const std::string& record) {
+  planar::RunConfig cfg;
+  cfg.iomin = -7;
+  cfg.iomax = 7;
+  cfg.n = 15;
+  cfg.lambda = 1.0;
+  cfg.perd = 1.5;
+  cfg.theta_i = 15.0 * kPi / 180.0;
+  cfg.nk_sup = 1.0;
+  cfg.nlayer = 1;
+  cfg.pol_te = cfg.pol_tm = true;
+  auto stack = materials_io::RecordReader::from_lines("0\n(1.5,0)\n0.0\n" + record);
+  planar::PlanarRun run;
+  EXPECT_FALSE(planar::solve_stack(cfg, stack, run));
+  return run;
+}
+
+// One profile symmetric about x = 0 (ridge over |x| < perd/4), as two segments of a
+// type-4 record and as N samples of an f1d file (type 5; the sample at |x| = perd/4
+// holds the mean permittivity). The sampled description tends to the segments as N
+// grows (about as 1/N, from the cells at the jumps), amplitudes included; the
+// symmetry makes the direction of the samples immaterial.
+TEST(GratingStack, SampledAndSegmentedDescriptionsOfOneSymmetricProfileAgree) {
+  const std::string ridge = "0\n(2.0,0)\n", air = "0\n(1.0,0)\n";
+  const std::string edge = "0\n(1.5811388300841898,0)\n";  // sqrt((4 + 1) / 2)
+  const planar::PlanarRun steps =
+      solve_record("4\n2\n" + ridge + "0.375\n" + air + "1.125\n0.45\n");
+  testing_support::TempDir dir;
+  double last = 0.0;
+  for (int N : {64, 256, 1024}) {
+    SCOPED_TRACE(N);
+    std::string f1d = std::to_string(N) + "\n";
+    for (int l = 0; l < N; ++l) {
+      const int k = std::min(l, N - l);  // distance from x = 0 in cells
+      f1d += 4 * k < N ? ridge : 4 * k == N ? edge : air;
+    }
+    dir.write("p.f1d", f1d);
+    const planar::PlanarRun samples =
+        solve_record("5\n'" + dir.path("p.f1d") + "'\n0.45\n");
+    const int j0 = 7;
+    double diff = 0.0;
+    for (int i = 0; i < 15; ++i)
+      diff = worse(diff, worse(worse(std::abs(samples.C_te(i, j0) - steps.C_te(i, j0)),
+                                     std::abs(samples.D_te(i, j0) - steps.D_te(i, j0))),
+                               worse(std::abs(samples.C_tm(i, j0) - steps.C_tm(i, j0)),
+                                     std::abs(samples.D_tm(i, j0) - steps.D_tm(i, j0)))));
+    diff = worse(diff, worse(max_diff(efficiencies(samples, true), efficiencies(steps, true)),
+                             max_diff(efficiencies(samples, false), efficiencies(steps, false))));
+    if (last > 0.0) {
+      EXPECT_LT(diff, 0.4 * last);  // the cell at each jump: error ~ 1/N
+    }
+    last = diff;
+  }
+  EXPECT_LT(last, 2e-3);
 }
 
 }  // namespace

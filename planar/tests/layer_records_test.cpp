@@ -286,6 +286,29 @@ TEST(LayerRecords, GratingRecordsBuildToeplitzMatrices) {
   EXPECT_NE(in_stack.E(1, 0), cplx(0.0));
 }
 
+// The sample count of an f1d file against the order count: N = n is enough, N = n - 1
+// is refused with 45.
+TEST(LayerRecords, SampleCountReachesTheOrderCount) {
+  struct Case {
+    int n, samples, status;
+  };
+  for (const Case& c : {Case{2, 2, 0}, Case{4, 4, 0}, Case{2, 1, 45}, Case{5, 4, 45}}) {
+    SCOPED_TRACE(testing::Message() << "n " << c.n << " N " << c.samples);
+    Records r;
+    r.ctx.pol_te = r.ctx.pol_tm = true;
+    r.ctx.n = c.n;
+    std::string f1d = std::to_string(c.samples) + "\n";
+    for (int k = 0; k < c.samples; ++k) f1d += mat(k == 0 ? 1.5 : 1.0);
+    r.dir.write("s.f1d", f1d);
+    const Outcome f = r.run("5\n" + r.q("s.f1d") + "\n0.2\n", 1);
+    EXPECT_EQ(f ? f->status : 0, c.status);
+    if (!f) {
+      ASSERT_EQ(r.taken.size(), 1u);
+      EXPECT_NE(r.taken[0].E(1, 0), cplx(0.0));  // the two materials couple the orders
+    }
+  }
+}
+
 TEST(LayerRecords, GratingLine) {
   struct Case {
     const char* line;
