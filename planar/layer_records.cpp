@@ -1,5 +1,6 @@
 #include "planar/layer_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -157,7 +158,10 @@ int read_include(LayerSource& src, int type, const LayerDialect& dialect) {
   if (!read_ok(*src.sequence, {nseq})) return 83;
   if (nseq < 0) return 85;
   src.nseq = nseq;
-  src.records_left += nseq;
+  // Held at the largest count: a sequence that holds fewer records ends at its first
+  // missing one long before.
+  src.records_left = static_cast<int>(std::min<long long>(
+      std::numeric_limits<int>::max(), static_cast<long long>(src.records_left) + nseq));
   src.seq_count = 0;
   src.isrc = 1;
   return 0;
@@ -195,17 +199,22 @@ int read_layer_data(LayerSource& src, const LayerContext& ctx, LayerRecord& rec,
       if (!read_ok(cur, {rec.ns})) return 30;
       // A polygon needs two points at least: its coupling matrices are zero otherwise.
       if (rec.ns < 2) return 32;
-      rec.xs.assign(static_cast<std::size_t>(rec.ns), 0.0);
-      rec.ys.assign(static_cast<std::size_t>(rec.ns), 0.0);
+      // The arrays grow with the points actually read: the count comes from the file.
+      rec.xs.clear();
+      rec.ys.clear();
       for (int j = 0; j < rec.ns; ++j) {
-        if (!read_ok(cur, {rec.xs[j], rec.ys[j]})) return 31;
-        if (as_read) continue;
-        if (in_seq) {
-          rec.ys[j] = (rec.ys[j] - kHeightOffset) * src.fak_thick;
-          rec.xs[j] = rec.xs[j] * ctx.perd;
-        } else {
-          rec.ys[j] = rec.ys[j] - kHeightOffset;
+        double x = 0.0, y = 0.0;
+        if (!read_ok(cur, {x, y})) return 31;
+        if (!as_read) {
+          if (in_seq) {
+            y = (y - kHeightOffset) * src.fak_thick;
+            x = x * ctx.perd;
+          } else {
+            y = y - kHeightOffset;
+          }
         }
+        rec.xs.push_back(x);
+        rec.ys.push_back(y);
       }
       return 0;
     }
@@ -355,8 +364,9 @@ void read_grating_data(materials_io::MaterialFiles& files, bool inline_steps, in
     }
   }
 
-  v.assign(static_cast<std::size_t>(ieps), cplx(0.0, 0.0));
-  xs.assign(inline_steps ? static_cast<std::size_t>(ieps) : 0, 0.0);
+  // The arrays grow with the values actually read: the count comes from the file.
+  v.clear();
+  xs.clear();
   cplx nk(0.0, 0.0);
   for (int k = 0; k < ieps; ++k) {
     int ierr = 0;
@@ -370,13 +380,14 @@ void read_grating_data(materials_io::MaterialFiles& files, bool inline_steps, in
       status = 26;
       return;
     }
-    v[k] = (k0sq * nk) * nk;
+    v.push_back((k0sq * nk) * nk);
     if (inline_steps) {
-      if (!read_ok(cur, {xs[k]})) {
+      double x = 0.0;
+      if (!read_ok(cur, {x})) {
         status = 42;
         return;
       }
-      if (isrc == 1) xs[k] = xs[k] * perd;
+      xs.push_back(isrc == 1 ? x * perd : x);
     }
   }
   if (!inline_steps) {

@@ -239,12 +239,16 @@ Outcome read_input_and_stack_head(const SetupDialect& d, RunConfig& cfg, RunFile
   // A count beyond 32 bits has arrays that no memory holds.
   if (n > std::numeric_limits<int>::max()) return not_enough_memory(d.pause);
   cfg.n = static_cast<int>(n);
+  // k0 = 2 pi / lambda: a wavelength of zero or below (also a scan value) has no fields.
+  if (!(cfg.lambda > 0.0)) return RunFailure::message(37, " error: lambda <= 0", d.pause);
 
   if (!read_ok(in, {cfg.pol_te})) return d.fail(SetupMsg::pol);
   if (!read_ok(in, {cfg.pol_tm})) return d.fail(SetupMsg::pol);
   cfg.ipol = cfg.pol_te ? (cfg.pol_tm ? 1 : 2) : (cfg.pol_tm ? 3 : 0);
 
   if (!read_ok(st, {cfg.perd})) return d.fail(SetupMsg::perd);
+  // The orders' lateral wave numbers step by 2 pi / perd.
+  if (!(cfg.perd > 0.0)) return RunFailure::message(38, " error: perd <= 0 (stack)", d.pause);
   if (!read_ok(st, {cfg.nlayer})) return d.fail(SetupMsg::nlayer);
 
   int ierr = 0;

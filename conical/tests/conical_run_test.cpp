@@ -310,6 +310,10 @@ TEST(ConicalRun, SetUpDifferences) {
        "  read error: fak_thick", 81},
       {"no power in order 0", [](ConicalFiles& r) { r.set("stack.txt", 4, "(0.0,1.0)"); },
        "  error: grazing incidence, no power in order 0", 19},
+      {"wavelength of zero", [](ConicalFiles& r) { r.set("input.txt", 4, "0.0"); },
+       "  error: lambda <= 0", 37},
+      {"negative period", [](ConicalFiles& r) { r.set("stack.txt", 1, "-1.5"); },
+       "  error: perd <= 0 (stack)", 38},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

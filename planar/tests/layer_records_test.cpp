@@ -190,6 +190,10 @@ TEST(LayerRecords, Failures) {
       {30, "2\n" + m + m + "x\n"},
       {31, "2\n" + m + m + "2\n0 1.05\n1 x\n"},
       {32, "2\n" + m + m + "1\n0 0.05\n"},
+      // Counts far beyond the records present end at the first missing value.
+      {31, "2\n" + m + m + "2147483647\n0 1.05\n"},
+      {41, "4\n2147483647\n" + m + "0.5\n"},
+      {41, "5\nF1DH\n0.2\n"},
       {33, "3\n" + m + m + "x\n"},
       {34, "3\n" + m + m + "0.1\nx\n"},
       {40, "4\nx\n"},
@@ -215,12 +219,14 @@ TEST(LayerRecords, Failures) {
       {83, "8\nSEQ\n1.0\n", "1D_Stack_Sequence\nx\n"},
       {84, "8\nSEQ\n1.0\n", "1D_Stack_Sequence\n1\n8\n'x'\n1.0\n"},
       {85, "8\nSEQ\n1.0\n", "1D_Stack_Sequence\n-1\n"},
+      {22, "8\nSEQ\n1.0\n", "1D_Stack_Sequence\n2147483647\n1\n" + m + "0.1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stack);
     Records r;
     r.dir.write("one.f1d", "1\n" + mat(1.5));
     r.dir.write("three.f1d", "3\n" + mat(1.5) + mat(1.5) + mat(1.5));
+    r.dir.write("huge.f1d", "1073741824\n" + mat(1.5));
     r.dir.write("seq.txt", c.seq);
     std::string s = c.stack;
     auto put = [&](const std::string& key, const std::string& value) {
@@ -231,6 +237,7 @@ TEST(LayerRecords, Failures) {
     put("F1D1", r.q("one.f1d"));
     put("F1D3", r.q("three.f1d"));
     put("F1DX", r.q("new.f1d"));
+    put("F1DH", r.q("huge.f1d"));
     put("SEQ", r.q("seq.txt"));
     put("DIR", "'" + r.dir.dir() + "'");
     const Outcome f = r.run(s, 1);
