@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the system and runs every test: once optimised, once with the address and
-# undefined-behaviour sanitizers.
+# Builds the system and runs every test: once optimised, once against the reference
+# LAPACK and BLAS, once with the address and undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh
@@ -9,6 +9,13 @@ jobs=$(nproc)
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$jobs"
 (cd build/release && ctest --output-on-failure -j "$jobs")
+
+# The reference libraries: Debian keeps them beside the alternatives that OpenBLAS takes over.
+ref_dirs=/usr/lib/x86_64-linux-gnu/blas:/usr/lib/x86_64-linux-gnu/lapack
+cmake -S . -B build/reference -DCMAKE_BUILD_TYPE=Release -DBLA_VENDOR=Generic \
+  -DRCWA_BUILD_BENCH=OFF >/dev/null
+cmake --build build/reference -j "$jobs"
+(cd build/reference && LD_LIBRARY_PATH="$ref_dirs" ctest --output-on-failure -j "$jobs")
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DRCWA_SANITIZE=ON -DRCWA_BUILD_BENCH=OFF >/dev/null
 cmake --build build/sanitize -j "$jobs"
