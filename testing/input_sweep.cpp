@@ -1,15 +1,8 @@
 #include "testing/input_sweep.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <sstream>
 
 #include "testing/temp_dir.h"
@@ -54,77 +47,8 @@ bool has_letter(const std::string& s) {
   return false;
 }
 
-void drain(int fd, std::string& into) {
-  char buf[4096];
-  ssize_t r;
-  while ((r = read(fd, buf, sizeof buf)) > 0) into.append(buf, static_cast<std::size_t>(r));
-}
 
 }  // namespace
-
-GuardedRun run_guarded(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& workdir, double seconds) {
-  GuardedRun result;
-  int out_pipe[2], err_pipe[2], in_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) return result;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(workdir.c_str()) != 0) _exit(127);
-    dup2(in_pipe[0], 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    close(in_pipe[1]);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(in_pipe[0]);
-  close(in_pipe[1]);
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
-  fcntl(err_pipe[0], F_SETFL, O_NONBLOCK);
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  int open_fds = 2;
-  while (open_fds > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
-    if (left <= 0) {
-      result.timed_out = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    if (poll(fds, 2, static_cast<int>(left)) < 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buf[4096];
-      const ssize_t r = read(fds[i].fd, buf, sizeof buf);
-      if (r > 0) {
-        (i == 0 ? result.output : result.errors).append(buf, static_cast<std::size_t>(r));
-      } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
-        fds[i].fd = -1;
-        --open_fds;
-      }
-    }
-  }
-  drain(out_pipe[0], result.output);
-  drain(err_pipe[0], result.errors);
-  close(out_pipe[0]);
-  close(err_pipe[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  if (WIFEXITED(st)) result.status = WEXITSTATUS(st);
-  if (WIFSIGNALED(st)) result.signal = WTERMSIG(st);
-  return result;
-}
 
 std::vector<Variant> damaged_variants(const FileSet& files, const std::string& target,
                                       const std::vector<std::string>& corruptions) {
@@ -157,7 +81,7 @@ std::vector<std::string> sweep(const std::string& program, const std::vector<Var
   for (const Variant& v : variants) {
     TempDir dir;
     for (const auto& [name, text] : v.files) dir.write(name, text);
-    const GuardedRun r = run_guarded(program, {}, dir.dir(), kHangSeconds);
+    const RunResult r = run_program(program, {}, dir.dir(), "", kHangSeconds);
     std::string fault;
     if (r.timed_out) {
       fault = "no end within the time bound";

@@ -12,21 +12,6 @@
 
 namespace testing_support {
 
-// Result of a run with standard error collected and a bound on the time it may
-// take.
-struct GuardedRun {
-  int status = -1;         // exit status, or -1 when the program did not exit normally
-  int signal = 0;          // the signal that ended the program
-  bool timed_out = false;  // killed after the time bound
-  std::string output;      // standard output
-  std::string errors;      // standard error
-};
-
-// Runs the program in the folder with standard input closed (an empty pipe); a
-// run that takes longer than `seconds` is killed and reported as timed out.
-GuardedRun run_guarded(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& workdir, double seconds);
-
 using FileSet = std::map<std::string, std::string>;  // name -> text, lines ended by LF
 
 // The variants of one file of the set: its first k lines for k = 0..all, and

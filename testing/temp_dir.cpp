@@ -1,5 +1,8 @@
 #include "testing/temp_dir.h"
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +11,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,19 +52,31 @@ bool TempDir::exists(const std::string& name) const {
   return std::filesystem::exists(path(name));
 }
 
+namespace {
+
+void drain(int fd, std::string& into) {
+  char buf[4096];
+  ssize_t r;
+  while ((r = read(fd, buf, sizeof buf)) > 0) into.append(buf, static_cast<std::size_t>(r));
+}
+
+}  // namespace
+
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& workdir, const std::string& stdin_text) {
+                      const std::string& workdir, const std::string& stdin_text,
+                      double seconds) {
   RunResult result;
-  int out_pipe[2];
-  int in_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(in_pipe) != 0) return result;
-  pid_t pid = fork();
+  int out_pipe[2], err_pipe[2], in_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) return result;
+  const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(workdir.c_str()) != 0) _exit(127);
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
     close(in_pipe[1]);
     close(out_pipe[0]);
+    close(err_pipe[0]);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -69,19 +85,49 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     _exit(127);
   }
   close(in_pipe[0]);
-  close(out_pipe[1]);
   if (!stdin_text.empty()) {
-    ssize_t w = write(in_pipe[1], stdin_text.data(), stdin_text.size());
+    const ssize_t w = write(in_pipe[1], stdin_text.data(), stdin_text.size());
     (void)w;
   }
   close(in_pipe[1]);
-  char buf[4096];
-  ssize_t r;
-  while ((r = read(out_pipe[0], buf, sizeof buf)) > 0) result.output.append(buf, size_t(r));
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  fcntl(out_pipe[0], F_SETFL, O_NONBLOCK);
+  fcntl(err_pipe[0], F_SETFL, O_NONBLOCK);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  int open_fds = 2;
+  while (open_fds > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) {
+      result.timed_out = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(left)) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      const ssize_t r = read(fds[i].fd, buf, sizeof buf);
+      if (r > 0) {
+        (i == 0 ? result.output : result.errors).append(buf, static_cast<std::size_t>(r));
+      } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
+        fds[i].fd = -1;
+        --open_fds;
+      }
+    }
+  }
+  drain(out_pipe[0], result.output);
+  drain(err_pipe[0], result.errors);
   close(out_pipe[0]);
+  close(err_pipe[0]);
   int st = 0;
   waitpid(pid, &st, 0);
-  result.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  if (WIFEXITED(st)) result.status = WEXITSTATUS(st);
+  if (WIFSIGNALED(st)) result.signal = WTERMSIG(st);
   return result;
 }
 

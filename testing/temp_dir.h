@@ -29,14 +29,20 @@ class TempDir {
 
 // Result of running a program as a process.
 struct RunResult {
-  int status = -1;     // exit status, or -1 when the program did not exit normally
-  std::string output;  // standard output
+  int status = -1;         // exit status, or -1 when the program did not exit normally
+  int signal = 0;          // the signal that ended the program
+  bool timed_out = false;  // killed after the time bound
+  std::string output;      // standard output
+  std::string errors;      // standard error
 };
 
-// Runs the program with the arguments in the folder, with standard input from
-// /dev/null (or from stdin_text when given), and collects its standard output.
+// Runs the program with the arguments in the folder, with standard input closed after
+// stdin_text (empty by default), and collects its standard output and standard error.
+// A run that takes longer than `seconds` is killed and reported as timed out (a guard
+// against hangs, not a measure of speed).
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& workdir, const std::string& stdin_text = "");
+                      const std::string& workdir, const std::string& stdin_text = "",
+                      double seconds = 300.0);
 
 // Path of a program built beside the tests ("RCWA1D" or "RCWA1D_CONICAL"): the
 // environment variable of that name when it is set, else the path of the build.
