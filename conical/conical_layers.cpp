@@ -1,6 +1,7 @@
 #include "conical/conical_layers.h"
 
 #include <cmath>
+#include <limits>
 
 #include "conical/period_block.h"
 #include "numerics/lapack.h"
@@ -12,6 +13,20 @@ namespace conical {
 namespace {
 
 const cplx kI(0.0, 1.0);
+
+// |(kx, ky)| = sqrt(kx^2 + ky^2). Where the sum of squares leaves the normal range (it
+// underflows for components below about 1e-154, to 0 under flush-to-zero, or overflows)
+// it is formed from the components scaled by the larger one, as hypot does, so that
+// only kx = ky = 0 has no direction of its own.
+double order_modulus(double kx, double ky) {
+  const double sum = kx * kx + ky * ky;
+  if (sum >= std::numeric_limits<double>::min() && sum <= std::numeric_limits<double>::max())
+    return std::sqrt(sum);
+  const double big = std::fmax(std::fabs(kx), std::fabs(ky));
+  if (big == 0.0 || !std::isfinite(big)) return std::sqrt(sum);
+  const double a = kx / big, b = ky / big;
+  return big * std::sqrt(a * a + b * b);
+}
 
 // Coefficients c(m), m = -(n-1)..n-1, of the step profile v over one period:
 // c(m) = (1/perd) integral of v(x) exp(-i m K x) dx, held in coef[m + n - 1].
@@ -268,7 +283,7 @@ void order_rotation_conical(int sgn, double phi_i, const RVector& kx, double ky,
   s.assign(n > 0 ? n : 0, 0.0);
   double s_prev = 0.0;
   for (int j = 0; j < n; ++j) {
-    const double g = std::sqrt(kx[j] * kx[j] + ky * ky);
+    const double g = order_modulus(kx[j], ky);
     if (g != 0.0) {
       c[j] = kx[j] / g;
       s[j] = sgn * ky / g;
@@ -298,7 +313,7 @@ void coupling_profile_conical(bool lsave, bool lpoly, const CVector& kz_1, const
   bool underflow = false;
   order_rotation_conical(1, phi_i, kx, ky, n, co, si, underflow);
   RVector g(n);
-  for (int i = 0; i < n; ++i) g[i] = std::sqrt(kx[i] * kx[i] + ky * ky);
+  for (int i = 0; i < n; ++i) g[i] = order_modulus(kx[i], ky);
   const bool equal_media = eps_1 == eps_2;
   const cplx d_eps = eps_1 - eps_2;
 

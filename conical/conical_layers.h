@@ -64,9 +64,10 @@ void half_inverse_blocks_conical(const CVector& kz, cplx eps, CMatrix& H1, CMatr
                                  CMatrix& H3, CMatrix& H4, int n, int n_mat);
 
 // Per-order rotation of the TE/TM basis: c(j) = kx(j)/g, s(j) = sgn ky/g with
-// g = |(kx(j), ky)|; the order with kx = ky = 0 takes the azimuth (cos, sin of phi_i).
-// When g underflows to 0 although kx or ky is not 0, c(j) = kx(j), s(j) keeps the value
-// of the previous order (0 for the first), and underflow is set.
+// g = |(kx(j), ky)|, formed without underflow; only the order with kx = ky = 0 takes the
+// azimuth (cos, sin of phi_i). Should g still be 0 although kx or ky is not 0,
+// c(j) = kx(j), s(j) keeps the value of the previous order (0 for the first), and
+// underflow is set.
 void order_rotation_conical(int sgn, double phi_i, const RVector& kx, double ky, int n,
                             RVector& c, RVector& s, bool& underflow);
 

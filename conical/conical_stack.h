@@ -54,7 +54,7 @@ void homogeneous_layer_conical(int n, CMatrix& Y, CMatrix& X, const CVector& kz,
                                double d);
 // Q1 = Q4 = Kc (diag(c) in both diagonal blocks), Q2 = Ks (diag(s) in both off-diagonal
 // blocks), Q3 = -Ks, with the per-order c and s of order_rotation_conical. Writes
-// "error in rot_mat" when an order's |(kx, ky)| underflows.
+// "error in rot_mat" when an order's |(kx, ky)| is 0 although kx or ky is not.
 void rot_mat(int sgn, double phi_i, const RVector& kx, double ky, CMatrix& Q1, CMatrix& Q2,
              CMatrix& Q3, CMatrix& Q4, int n, int n_mat);
 // C(r, c) *= e(r) e(c), D(r, c) *= e(c), e = (exp(i q1 d), exp(i q2 d)).

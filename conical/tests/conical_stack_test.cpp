@@ -373,7 +373,8 @@ TEST(RotMat, PerOrderCosineAndSine) {
       {"normal incidence at an azimuth", {-2.0, 0.0, 2.0}, 0.0, kPi / 6.0,
        {-1.0, std::cos(kPi / 6.0), 1.0}, {0.0, 0.5, 0.0}, false},
       {"azimuth 0", {-1.5, 0.5}, 0.0, 0.0, {-1.0, 1.0}, {0.0, 0.0}, false},
-      {"underflow keeps the previous sine", {3.0, tiny}, 4.0e-200, 0.0, {1.0, tiny}, {4.0e-200 / 3.0, 4.0e-200 / 3.0}, true},
+      {"components whose squares underflow keep their direction", {3.0, 3.0 * tiny},
+       4.0 * tiny, 0.0, {1.0, 0.6}, {4.0 * tiny / 3.0, 0.8}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
