@@ -135,8 +135,9 @@ int read_include(LayerSource& src, int type, const LayerDialect& dialect) {
     if (ierr != 0) return type == 6 ? other : n_read;
     int c = 0;
     if (!read_ok(st, {c})) return other;
+    // c records, none when c < 1, then three more (type 7: four).
     const int extra = type == 6 ? 3 : 4;
-    for (long long i = 0; i < static_cast<long long>(c) + extra; ++i)
+    for (long long i = 0; i < static_cast<long long>(std::max(c, 0)) + extra; ++i)
       if (materials_io::failed(st.skip_record())) return other;
   }
   std::string name = materials_io::make_name("");

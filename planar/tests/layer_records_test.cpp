@@ -131,9 +131,9 @@ TEST(LayerRecords, ScalingsInAndOutsideASequence) {
   }
 }
 
-// Types 6 and 7 pass over c + 3 and c + 4 records before the include; type 9 ignores
-// its first name and its factor; an empty sequence hands back to the stack file; a
-// type outside 1 to 9 reads as type 1.
+// Types 6 and 7 pass over c + 3 and c + 4 records before the include (only the three
+// or four when c < 1); type 9 ignores its first name and its factor; an empty sequence
+// hands back to the stack file; a type outside 1 to 9 reads as type 1.
 TEST(LayerRecords, IncludeForms) {
   struct Case {
     const char* name;
@@ -144,6 +144,8 @@ TEST(LayerRecords, IncludeForms) {
   const std::vector<Case> cases = {
       {"type 6, c = 2", "6\n" + mat(1.0) + mat(2.0) + "2\n" + skip5, 3.0},
       {"type 7, c = 2", "7\n" + mat(1.0) + mat(2.0) + "2\n" + skip5 + "f\n", 3.0},
+      {"type 6, c = -5", "6\n" + mat(1.0) + mat(2.0) + "-5\na\nb\nc\n", 3.0},
+      {"type 7, c = -1", "7\n" + mat(1.0) + mat(2.0) + "-1\na\nb\nc\nd\n", 3.0},
       {"type 8", "8\n", 3.0},
       {"type 9", "9\n'no such file'\n", 1.0},
   };
