@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -273,6 +274,11 @@ Outcome next_layer_record(LayerSource& src, const LayerContext& ctx, LayerRecord
   if (src.isrc == 1 && rec.type >= 6) return fail(84, dialect);
 
   if (int s = read_layer_data(src, ctx, rec, dialect)) return fail(s, dialect);
+  // A polygon whose points all share one x spans no part of the period: its coupling
+  // matrices vanish as for a single point, and the step would give no numbers.
+  if (rec.lpoly && std::adjacent_find(rec.xs.begin(), rec.xs.end(),
+                                      std::not_equal_to<double>()) == rec.xs.end())
+    return RunFailure::message(32, " error: polygon has no width (stack/RF)", dialect.pause);
   return std::nullopt;
 }
 
