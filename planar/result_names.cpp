@@ -8,8 +8,7 @@
 namespace planar {
 
 std::string order_tag(int m) {
-  const int a = std::abs(m);
-  std::string digits = std::to_string(a);
+  std::string digits = std::to_string(std::llabs(static_cast<long long>(m)));
   if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
   const char sign = m > 0 ? 'p' : (m < 0 ? 'm' : '0');
   return sign + digits;

@@ -96,6 +96,12 @@ std::string iter_name(const std::string& fname_out, int iter) {
                                  iter_digits(iter) + ".txt");
 }
 
+// |v|, with the one magnitude an int cannot hold, that of -2147483648, taken as the
+// largest int: both are output modes of 7 and more.
+int magnitude(int v) {
+  return v == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : std::abs(v);
+}
+
 }  // namespace
 
 RunFailure SetupDialect::fail(SetupMsg m) const {
@@ -302,13 +308,13 @@ Outcome read_output_control(const SetupDialect& d, RunConfig& cfg, RunFiles& fil
   if (!read_ok(oc, {cfg.i_format})) return d.fail(SetupMsg::i_format);
 
   if (cfg.lfout) {
-    const int a = std::abs(cfg.iout);
+    const int a = magnitude(cfg.iout);
     if (a >= 1 && a <= 3 && cfg.iter == -1) cfg.iout = -cfg.iout;
     int ierr = 0;
     d.init_output(cfg, cfg.iout, ierr, cfg.nstem);
     if (ierr != 0) return d.fail(SetupMsg::init_output);
   }
-  cfg.iout = std::abs(cfg.iout);
+  cfg.iout = magnitude(cfg.iout);
 
   if (!read_ok(oc, {cfg.lproject})) return d.fail(SetupMsg::out_mat);
   if (cfg.lproject && !read_ok(oc, {text_item(cfg.fname_project, kNameLength)}))

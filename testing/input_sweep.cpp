@@ -140,7 +140,8 @@ FileSet rich_input_files(bool conical) {
 
 void expect_sound_ends(const std::string& program, const FileSet& files,
                        const std::string& target) {
-  const auto variants = damaged_variants(files, target, {"x", "", "1e308", "-1", "2147483647"});
+  const auto variants =
+      damaged_variants(files, target, {"x", "", "1e308", "-1", "2147483647", "-2147483648"});
   for (const std::string& f : sweep(program, variants, documented_statuses())) ADD_FAILURE() << f;
 }
 

@@ -39,7 +39,7 @@ std::vector<std::string> sweep(const std::string& program, const std::vector<Var
 FileSet rich_input_files(bool conical);
 
 // Sweeps every damaged variant of the file `target` of the set (its truncations
-// and its lines replaced by "x", an empty line, 1e308, -1 and 2147483647) and
+// and its lines replaced by "x", an empty line, 1e308, -1, 2147483647 and -2147483648) and
 // adds a test failure for each run that breaks the rules.
 void expect_sound_ends(const std::string& program, const FileSet& files, const std::string& target);
 

@@ -363,7 +363,9 @@ TEST(RunOutputs, OrderTagsOfPerOrderNames) {
   const struct {
     int m;
     const char* tag;
-  } cases[] = {{0, "000"}, {-3, "m03"}, {12, "p12"}, {-99, "m99"}, {100, "p100"}, {-123, "m123"}};
+  } cases[] = {{0, "000"},    {-3, "m03"},     {12, "p12"},
+               {-99, "m99"},  {100, "p100"},   {-123, "m123"},
+               {-2147483647 - 1, "m2147483648"}};
   for (const auto& tc : cases) {
     EXPECT_EQ(planar::order_tag(tc.m), tc.tag) << tc.m;
     EXPECT_EQ(planar::order_file_name(materials_io::make_name("res.dat"), 8, tc.m, ".re"),
