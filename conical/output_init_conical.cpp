@@ -79,7 +79,8 @@ void init_output_conical(int i_out, int i_eff, int i_format, int ordmin_r, int o
     const planar::OrderFileSet transmitted =
         ellipsometric ? planar::OrderFileSet{{}, {".tta", ".tco"}}
                       : planar::OrderFileSet{{".tee", ".tem", ".tme", ".tmm"}, {}};
-    if (!planar::delete_order_files(i_out, ordmin_r, ordmax_r, n, fname_out, nstem, reflected,
+    if (!planar::order_names_fit(i_out, ordmin_r, ordmax_r, n, nstem, reflected, transmitted) ||
+        !planar::delete_order_files(i_out, ordmin_r, ordmax_r, n, fname_out, nstem, reflected,
                                     transmitted))
       ierr = -1;
     return;

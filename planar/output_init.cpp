@@ -119,9 +119,11 @@ void init_output_with(int iout, int i_eff, int ordmin_r, int ordmax_r, int n,
   const long long iout_mag = std::llabs(static_cast<long long>(iout));
   if (iout_mag < 4) {
     nstem = stem_position(fname_out);
-    if (!delete_order_files(iout, ordmin_r, ordmax_r, n, fname_out, nstem,
-                            {{".re", ".rm"}, {".rta", ".rco"}},
-                            {{".te", ".tm"}, {".tta", ".tco"}}))
+    const OrderFileSet reflected{{".re", ".rm"}, {".rta", ".rco"}};
+    const OrderFileSet transmitted{{".te", ".tm"}, {".tta", ".tco"}};
+    if (!order_names_fit(iout, ordmin_r, ordmax_r, n, nstem, reflected, transmitted) ||
+        !delete_order_files(iout, ordmin_r, ordmax_r, n, fname_out, nstem, reflected,
+                            transmitted))
       ierr = -1;
     return;
   }

@@ -1,5 +1,6 @@
 #include "planar/result_file_init.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -99,6 +100,23 @@ std::string header_line(const std::string& layout, bool narrow, const HeaderName
     }
   }
   return line;
+}
+
+bool order_names_fit(int iout, int ordmin_r, int ordmax_r, int n, int nstem,
+                     const OrderFileSet& reflected, const OrderFileSet& transmitted) {
+  if (iout == 0 || n < 1) return true;
+  std::size_t tag = order_tag(n - 1).size();
+  if (iout < 0 && ordmin_r <= ordmax_r) {
+    const long long last = std::min<long long>(ordmax_r, static_cast<long long>(ordmin_r) + n - 1);
+    tag = std::max({tag, order_tag(ordmin_r).size(), order_tag(static_cast<int>(last)).size()});
+  }
+  std::size_t longest = 0;
+  for (const OrderFileSet* set : {&reflected, &transmitted}) {
+    for (const auto& ext : set->tagged) longest = std::max(longest, tag + ext.size());
+    for (const auto& ext : set->untagged) longest = std::max(longest, ext.size());
+  }
+  const std::size_t stem = nstem > 1 ? static_cast<std::size_t>(nstem - 1) : 0;
+  return stem + longest <= static_cast<std::size_t>(materials_io::kNameLength);
 }
 
 bool delete_order_files(int iout, int ordmin_r, int ordmax_r, int n, const std::string& fname_out,

@@ -31,6 +31,14 @@ struct OrderFileSet {
   std::vector<std::string> untagged;
 };
 
+// Per-order modes (1 <= |iout| <= 3): true when every per-order name of the run, stem //
+// tag(m) // ext and stem // ext with the extensions of both sets, keeps its whole text
+// in 260 characters, for the orders of the set (|m| < n, the set holds order 0) and,
+// when iout < 0, for the orders of the deletions below. A name that would be cut could
+// stand for several orders at once. True for iout = 0, which builds no such name.
+bool order_names_fit(int iout, int ordmin_r, int ordmax_r, int n, int nstem,
+                     const OrderFileSet& reflected, const OrderFileSet& transmitted);
+
 // Per-order modes (|iout| < 4): for the orders m = ordmin_r .. ordmin_r + n - 1 up to
 // ordmax_r, deletes the existing files of `reflected` when iout is -1 or -3 and of
 // `transmitted` when iout is -2 or -3. False when a file could not be opened or
