@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "conical/conical_stack.h"
 #include "conical/output_init_conical.h"
 #include "conical/period_block.h"
 
@@ -62,6 +63,7 @@ const planar::SetupDialect kConical = {
         {" error output initialization", 90},
     },
     true,
+    run_bytes_conical,
 };
 
 // The conical grating line, and a slant of exactly 90 degrees rejected: its layer

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "conical/conical_layers.h"
@@ -145,6 +146,14 @@ void split_slanted_modes_conical(int n, CVector& W, CMatrix& VR) {
     flux.push_back(planar::FluxTerm{n + m, 3 * n + m, -1.0});
   }
   planar::split_modes_by_direction(4 * n, W, VR, flux);
+}
+
+double run_bytes_conical(int n) {
+  if (n > std::numeric_limits<int>::max() / 12) return HUGE_VAL;
+  const double dn = n, dm = 2.0 * dn;
+  const double matrices = (6.0 * dm * dm + 2.0 * dn * dn) * sizeof(cplx);
+  const double vectors = dn * (2.0 * sizeof(double) + sizeof(int) + 4.0 * sizeof(cplx));
+  return matrices + vectors;
 }
 
 void start_run_conical(ConicalRun& run, int iomin, int n, double lambda, double theta_i,

@@ -70,6 +70,12 @@ void homogeneous_blocks_conical(int n, int n_mat, cplx eps, double ky, const RVe
 void halfspace_modes_conical(const CVector& kz, cplx eps, CMatrix& M1, CMatrix& M2,
                              CMatrix& M3, CMatrix& M4, int n, int n_mat);
 
+// Bytes of the arrays that a run of n orders holds from start_run_conical on (six
+// matrices of order 2n, two of order n, seven vectors), as a real so that no count can
+// overflow; +infinity when the workspace 3N of a slanted layer's eigenproblem (order
+// N = 4n) is beyond a 32-bit integer.
+double run_bytes_conical(int n);
+
 // Driver steps, in the order of a run (perd and pi from period_block; angles in radians).
 // Wave numbers, order set, the run's arrays and the superstrate's kz.
 void start_run_conical(ConicalRun& run, int iomin, int n, double lambda, double theta_i,

@@ -167,7 +167,8 @@ void inv_mat(int n, CMatrix& A, int& info) {
   // The solve runs whatever the factorisation reported, and its status replaces it:
   // a singular matrix comes back with non-finite elements and no report.
   lapack::zgetrs('N', n, n, A.data(), n, ipiv.data(), X.data(), n, info);
-  lapack::zcopy(n * n, X.data(), 1, A.data(), 1);
+  // Column by column: n * n elements can be more than a 32-bit count holds.
+  for (int j = 0; j < n; ++j) lapack::zcopy(n, X.col(j), 1, A.col(j), 1);
 }
 
 void inv_comb_mat(int n, double c, double s, const CMatrix& P, const CMatrix& Q, CMatrix& M) {

@@ -40,7 +40,7 @@ void place_middle_out(int N, CVector& v, CVector& t) {
 void place_middle_out(int N, CMatrix& VR, CMatrix& VRt) {
   fit(N, VRt);
   for (int e = 0; e < N; ++e) lapack::zcopy(N, VR.col(e), 1, VRt.col(middle_out(N, e)), 1);
-  lapack::zcopy(N * N, VRt.data(), 1, VR.data(), 1);
+  for (int j = 0; j < N; ++j) lapack::zcopy(N, VRt.col(j), 1, VR.col(j), 1);
 }
 
 void swap_cols(int N, CMatrix& VR, int i, int j) { lapack::zswap(N, VR.col(i), 1, VR.col(j), 1); }

@@ -10,6 +10,7 @@
 #include "materials_io/materials.h"
 #include "planar/output_init.h"
 #include "planar/result_names.h"
+#include "planar/stack_driver.h"
 #include "platform/platform.h"
 
 namespace planar {
@@ -64,6 +65,8 @@ const SetupDialect kPlanar = {
         {" read error: i_format", 56},
         {" error output initialization", 90},
     },
+    false,
+    run_bytes,
 };
 
 // One list-directed read statement; true when every item got its value. An input that
@@ -242,9 +245,12 @@ Outcome read_input_and_stack_head(const SetupDialect& d, RunConfig& cfg, RunFile
   const long long n = static_cast<long long>(cfg.iomax) - cfg.iomin + 1;
   if (n < 1) return d.fail(SetupMsg::no_orders);
   if (cfg.iomin > 0 || cfg.iomax < 0) return d.fail(SetupMsg::no_order0);
-  // A count beyond 32 bits has arrays that no memory holds.
+  // A count beyond 32 bits has arrays that no memory holds; any other count is checked
+  // against the memory the process can be given before any array is allocated.
   if (n > std::numeric_limits<int>::max()) return not_enough_memory(d.pause);
   cfg.n = static_cast<int>(n);
+  if (d.run_bytes && !(d.run_bytes(cfg.n) <= platform::memory_limit()))
+    return not_enough_memory(d.pause);
   // k0 = 2 pi / lambda: a wavelength of zero or below (also a scan value) has no fields.
   if (!(cfg.lambda > 0.0)) return RunFailure::message(37, " error: lambda <= 0", d.pause);
 

@@ -72,6 +72,8 @@ struct SetupDialect {
   // Take a shared advisory lock on the control file and the three named files once
   // they are open (a file that cannot be locked counts as one that cannot be opened).
   bool lock_inputs = false;
+  // Bytes of the arrays that the run allocates once its order count n is known.
+  double (*run_bytes)(int n) = nullptr;
 
   RunFailure fail(SetupMsg m) const;
 };

@@ -1,6 +1,7 @@
 #include "planar/stack_driver.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "materials_io/materials.h"
@@ -58,6 +59,14 @@ void halfspace_modes(bool l_te, const CVector& kz, cplx eps, CMatrix& A2, CMatri
     B2(i, i) = y;
     B1(i, i) = -y;
   }
+}
+
+double run_bytes(int n) {
+  if (n > std::numeric_limits<int>::max() / 6) return HUGE_VAL;
+  const double dn = n;
+  const double matrices = 10.0 * dn * dn * sizeof(cplx);
+  const double vectors = dn * (2.0 * sizeof(double) + sizeof(int) + 4.0 * sizeof(cplx));
+  return matrices + vectors;
 }
 
 void start_run(PlanarRun& run, int iomin, int n, double lambda, double perd, double theta_i,

@@ -57,6 +57,11 @@ void propagate_homog(double d, const CVector& kz, CMatrix& C, CMatrix& D, int n)
 void halfspace_modes(bool l_te, const CVector& kz, cplx eps, CMatrix& A2, CMatrix& A1,
                      CMatrix& B2, CMatrix& B1, int n);
 
+// Bytes of the arrays that start_run allocates for n orders (ten matrices of order n and
+// seven vectors), as a real so that no count can overflow; +infinity when the workspace
+// 3N of a slanted layer's eigenproblem (order N = 2n) is beyond a 32-bit integer.
+double run_bytes(int n);
+
 // Driver steps, in the order of a run.
 // Wave numbers, order set, the run's arrays and the superstrate's kz (theta_i in radians).
 void start_run(PlanarRun& run, int iomin, int n, double lambda, double perd, double theta_i,

@@ -1,12 +1,15 @@
 #include "platform/platform.h"
 
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <string>
 #include <thread>
 
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -64,6 +67,21 @@ std::FILE* open_file(const std::string& path, OpenMode mode) {
 bool lock_shared(std::FILE* f) { return ::flock(::fileno(f), LOCK_SH | LOCK_NB) == 0; }
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+double memory_limit() {
+  double limit = HUGE_VAL;
+  struct sysinfo si {};
+  if (::sysinfo(&si) == 0) {
+    const double unit = si.mem_unit > 0 ? static_cast<double>(si.mem_unit) : 1.0;
+    limit = (static_cast<double>(si.totalram) + static_cast<double>(si.totalswap)) * unit;
+  }
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit rl {};
+    if (::getrlimit(resource, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+      limit = std::fmin(limit, static_cast<double>(rl.rlim_cur));
+  }
+  return limit;
+}
 
 void set_flush_to_zero() {
 #if defined(__x86_64__) || defined(__i386__)

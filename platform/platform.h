@@ -35,6 +35,11 @@ bool lock_shared(std::FILE* f);
 
 void sleep_ms(int ms);
 
+// The most memory, in bytes, that the process can ever be given: the machine's
+// physical memory and swap, or less when an address-space or data-size limit of the
+// process is set. +infinity when the system does not tell.
+double memory_limit();
+
 // Flush-to-zero and denormals-are-zero for the whole process (x86-64 MXCSR bits 15
 // and 6); a no-op on other processors.
 void set_flush_to_zero();

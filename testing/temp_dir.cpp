@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,15 +63,37 @@ void drain(int fd, std::string& into) {
 
 }  // namespace
 
+namespace {
+
+// In the child before exec: at most memory_mb megabytes (see run_program).
+void limit_memory(std::size_t memory_mb) {
+  if (memory_mb == 0) return;
+#if defined(__SANITIZE_ADDRESS__)
+  const char* given = std::getenv("ASAN_OPTIONS");
+  std::string options = given ? std::string(given) + ":" : std::string();
+  const std::string mb = std::to_string(memory_mb);
+  options += "max_allocation_size_mb=" + mb + ":hard_rss_limit_mb=" + mb;
+  setenv("ASAN_OPTIONS", options.c_str(), 1);
+#else
+  const rlim_t bytes = static_cast<rlim_t>(memory_mb) << 20;
+  const rlimit rl{bytes, bytes};
+  setrlimit(RLIMIT_AS, &rl);
+#endif
+  setenv("OPENBLAS_NUM_THREADS", "1", 1);
+}
+
+}  // namespace
+
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& workdir, const std::string& stdin_text,
-                      double seconds) {
+                      double seconds, std::size_t memory_mb) {
   RunResult result;
   int out_pipe[2], err_pipe[2], in_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) return result;
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(workdir.c_str()) != 0) _exit(127);
+    limit_memory(memory_mb);
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);

@@ -2,6 +2,7 @@
 // to write and read the small files that a test uses as fixtures.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,14 @@ struct RunResult {
 // Runs the program with the arguments in the folder, with standard input closed after
 // stdin_text (empty by default), and collects its standard output and standard error.
 // A run that takes longer than `seconds` is killed and reported as timed out (a guard
-// against hangs, not a measure of speed).
+// against hangs, not a measure of speed). A run with `memory_mb` > 0 cannot take more
+// memory than that: its address space is limited (and a threaded BLAS starts no threads,
+// whose buffers would fill it); under the address sanitizer, which reserves its shadow
+// memory up front, the sanitizer's own limits stand in and a larger allocation ends the
+// run with a sanitizer report.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& workdir, const std::string& stdin_text = "",
-                      double seconds = 300.0);
+                      double seconds = 300.0, std::size_t memory_mb = 0);
 
 // Path of a program built beside the tests ("RCWA1D" or "RCWA1D_CONICAL"): the
 // environment variable of that name when it is set, else the path of the build.
