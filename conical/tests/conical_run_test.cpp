@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <complex>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -24,6 +26,8 @@ using testing_support::TempDir;
 using cplx = std::complex<double>;
 
 const std::string kEnd = "\r\n";
+// What a run may take in tests that must not take the machine's memory.
+constexpr std::size_t kMemoryGuardMb = 1024;
 
 std::string program(const std::string& env) {
   return testing_support::program_path(env.c_str());
@@ -51,9 +55,9 @@ struct ConicalFiles {
     return *this;
   }
   RunResult run(const std::string& env = "RCWA1D_CONICAL",
-                const std::vector<std::string>& args = {}) {
+                const std::vector<std::string>& args = {}, std::size_t memory_mb = 0) {
     for (const auto& [name, text] : files) dir.write(name, text);
-    return testing_support::run_program(program(env), args, dir.dir());
+    return testing_support::run_program(program(env), args, dir.dir(), "", 300.0, memory_mb);
   }
 };
 
@@ -331,17 +335,114 @@ TEST(ConicalRun, SetUpDifferences) {
   }
 }
 
+// The set-up stops the run before it allocates any array of the order set (the summary
+// is not reached), also when the run may take no more than 1 GB.
 TEST(ConicalRun, OrderSetTooLargeToBeHeld) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer aborts on an allocation beyond its limit";
-#endif
   ConicalFiles r;
   r.set("input.txt", 0, "-2000000").set("input.txt", 1, "2000000");
-  const RunResult res = r.run();
+  const RunResult res = r.run("RCWA1D_CONICAL", {}, kMemoryGuardMb);
   EXPECT_EQ(res.status, 99);
   const auto ls = lines_of(res.output);
   ASSERT_FALSE(ls.empty());
   EXPECT_EQ(ls.back(), "  error: not enough memory");
+  EXPECT_EQ(res.output.find(" Incidence Angle ="), std::string::npos);
+}
+
+// Values at the edges of what the files can hold: each run ends as a careful user
+// expects, with no undefined behaviour (the sanitizers watch) and no wrong result.
+TEST(ConicalRun, InputAtTheEdges) {
+  // Folders of 100 characters let a name of up to 260 characters reach a file.
+  const std::string folder(100, 'd');
+  auto long_name = [&](std::size_t stem) { return folder + "/" + std::string(stem - 101, 'x'); };
+  struct Case {
+    const char* name;
+    std::function<void(ConicalFiles&)> change;
+    int status;
+    std::string message;  // the last console record; "" for a normal end
+    std::function<void(const ConicalFiles&, const RunResult&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"2n beyond a 32-bit integer",
+       [](ConicalFiles& r) { r.set("input.txt", 0, "0").set("input.txt", 1, "1073741824"); },
+       99,
+       "  error: not enough memory",
+       [](const ConicalFiles&, const RunResult& res) {
+         EXPECT_EQ(res.output.find(" Incidence Angle ="), std::string::npos);
+       }},
+      {"i_out of -2147483648 writes as |i_out| >= 7: the transmitted rows only",
+       [](ConicalFiles& r) { r.set("out.ctr", 1, "-2147483648"); },
+       1,
+       "",
+       [](const ConicalFiles& r, const RunResult&) {
+         EXPECT_EQ(shape(r.dir.read("res.txt")), "hhRRR__");
+         EXPECT_TRUE(r.dir.exists("energy_error.txt"));
+       }},
+      {"per-order names of exactly 260 characters",
+       [&](ConicalFiles& r) {
+         r.set("out.ctr", 1, "-1").set("out.ctr", 3, "'" + long_name(253) + "'");
+       },
+       1,
+       "",
+       [&](const ConicalFiles& r, const RunResult&) {
+         for (const char* tag : {"m01.ree", "000.rem", "p01.rmm"})
+           EXPECT_TRUE(r.dir.exists(long_name(253) + tag)) << tag;
+       }},
+      {"per-order names beyond 260 characters",
+       [&](ConicalFiles& r) {
+         r.set("out.ctr", 1, "-1").set("out.ctr", 3, "'" + long_name(254) + "'");
+       },
+       90,
+       "  error output initialization",
+       nullptr},
+      {"polygon whose points share one x",
+       [](ConicalFiles& r) {
+         r.set("stack.txt", 9, "2\n(1.5,0.0)\n(1.0,0.0)\n3\n0.3 0.0\n0.3 0.1\n0.3 0.05");
+       },
+       32,
+       "  error: polygon has no width (stack/RF)",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConicalFiles r;
+    c.change(r);
+    std::filesystem::create_directory(r.dir.path(folder));
+    const RunResult res = r.run("RCWA1D_CONICAL", {}, kMemoryGuardMb);
+    EXPECT_EQ(res.status, c.status);
+    EXPECT_EQ(res.errors, "");
+    if (!c.message.empty()) {
+      const auto ls = lines_of(res.output);
+      ASSERT_FALSE(ls.empty());
+      EXPECT_EQ(ls.back(), c.message);
+    }
+    if (c.check) c.check(r, res);
+  }
+}
+
+// At an angle of incidence of 1e-160 degrees kx^2 + ky^2 of order 0 underflows; its
+// basis still follows the azimuth, so the run equals the one at normal incidence.
+TEST(ConicalRun, AngleOfIncidenceBelowUnderflowEqualsNormalIncidence) {
+  ConicalFiles tiny, normal;
+  tiny.set("input.txt", 2, "1e-160");
+  normal.set("input.txt", 2, "0.0");
+  for (ConicalFiles* r : {&tiny, &normal}) {
+    r->set("out.ctr", 4, "6");
+    const RunResult res = r->run();
+    ASSERT_EQ(res.status, 1);
+    EXPECT_EQ(res.output.find("rot_mat"), std::string::npos);
+  }
+  for (const char* head : {"reflection", "transmission"}) {
+    SCOPED_TRACE(head);
+    const auto rt = block(tiny.dir.read("res.txt"), head);
+    const auto rn = block(normal.dir.read("res.txt"), head);
+    ASSERT_EQ(rt.size(), 3u);
+    ASSERT_EQ(rn.size(), 3u);
+    for (const auto& [m, v] : rt) {
+      SCOPED_TRACE(m);
+      ASSERT_EQ(v.size(), rn.at(m).size());
+      for (std::size_t k = 2; k < v.size(); ++k) EXPECT_NEAR(v[k], rn.at(m)[k], 1e-12) << k;
+    }
+  }
 }
 
 TEST(ConicalRun, InputFileHeldByAnotherProcess) {

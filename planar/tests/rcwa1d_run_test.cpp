@@ -2,6 +2,8 @@
 // the message, pause and exit status of each family of failures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@ using testing_support::RunResult;
 using testing_support::TempDir;
 
 const std::string kEnd = "\r\n";
+// What a run may take in tests that must not take the machine's memory.
+constexpr std::size_t kMemoryGuardMb = 1024;
 
 // A small film stack whose results stay on the console.
 struct RunFiles {
@@ -32,10 +36,11 @@ struct RunFiles {
     for (int i = 0; i < line; ++i) b = s.find('\n', b) + 1;
     s.replace(b, s.find('\n', b) - b, text);
   }
-  RunResult run(const std::vector<std::string>& args = {}) const {
+  RunResult run(const std::vector<std::string>& args = {}, std::size_t memory_mb = 0) const {
     TempDir dir;
     for (const auto& [name, text] : files) dir.write(name, text);
-    return testing_support::run_program(testing_support::program_path("RCWA1D"), args, dir.dir());
+    return testing_support::run_program(testing_support::program_path("RCWA1D"), args, dir.dir(),
+                                        "", 300.0, memory_mb);
   }
 };
 
@@ -217,16 +222,143 @@ TEST(Rcwa1dRun, Failures) {
   }
 }
 
-// The matrices of 400000001 orders cannot be allocated: the run stops with its message.
+// The matrices of 400000001 orders cannot be held: the set-up stops the run with its
+// message before it allocates any of them (the summary is not reached), also when the
+// run may take no more than 1 GB.
 TEST(Rcwa1dRun, OrderSetBeyondMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer ends a process whose allocation fails";
-#endif
-  const RunResult r = RunFiles().run({"2e8", "1"});
+  const RunResult r = RunFiles().run({"2e8", "1"}, kMemoryGuardMb);
   const std::string tail = "  error: not enough memory" + kEnd + "hit any key to finish" + kEnd;
   ASSERT_GE(r.output.size(), tail.size());
   EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
+  EXPECT_EQ(r.output.find(" Incidence Angle ="), std::string::npos);
   EXPECT_EQ(r.status, 99);
+}
+
+// Values at the edges of what the files can hold: each run ends as a careful user
+// expects, with no undefined behaviour (the sanitizers watch) and no wrong result.
+TEST(Rcwa1dRun, InputAtTheEdges) {
+  // Folders of 100 characters let a name of up to 260 characters reach a file.
+  const std::string folder(100, 'd');
+  auto long_name = [&](std::size_t stem) { return folder + "/" + std::string(stem - 101, 'x'); };
+  struct Case {
+    const char* name;
+    std::function<void(RunFiles&)> change;
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // the last record before the pause; "" for a normal end
+    std::function<void(const TempDir&, const RunResult&)> check;
+    bool needs_address_limit = false;
+  };
+  const std::vector<Case> cases = {
+      {"order set beyond the address-space limit",
+       [](RunFiles& f) {
+         f.set_line("input.txt", 0, "-2200");
+         f.set_line("input.txt", 1, "2200");
+       },
+       {},
+       99,
+       " error: not enough memory",
+       [](const TempDir&, const RunResult& r) {
+         EXPECT_EQ(r.output.find(" Incidence Angle ="), std::string::npos);
+       },
+       true},
+      {"iout of -2147483648 writes as |iout| >= 7",
+       [](RunFiles& f) {
+         f.set_line("out.ctr", 0, "T");
+         f.set_line("out.ctr", 1, "-2147483648");
+       },
+       {},
+       1,
+       "",
+       [](const TempDir& dir, const RunResult&) {
+         EXPECT_EQ(dir.read("res.txt"), kEnd + kEnd);
+         EXPECT_TRUE(dir.exists("energy_error.txt"));
+       }},
+      {"lowest reflected order -2147483648",
+       [](RunFiles& f) {
+         f.set_line("out.ctr", 0, "T");
+         f.set_line("out.ctr", 1, "-1");
+         f.set_line("out.ctr", 6, "-2147483648 -1");
+       },
+       {},
+       1,
+       "",
+       [](const TempDir& dir, const RunResult&) {
+         for (const char* name : {"res.txtm01.re", "res.txt000.re", "res.txtp01.rm"})
+           EXPECT_TRUE(dir.exists(name)) << name;
+       }},
+      {"per-order names of exactly 260 characters",
+       [&](RunFiles& f) {
+         f.set_line("out.ctr", 0, "T");
+         f.set_line("out.ctr", 1, "-1");
+         f.set_line("out.ctr", 3, "'" + long_name(254) + "'");
+       },
+       {},
+       1,
+       "",
+       [&](const TempDir& dir, const RunResult&) {
+         for (const char* tag : {"m01.re", "000.re", "p01.rm"})
+           EXPECT_TRUE(dir.exists(long_name(254) + tag)) << tag;
+       }},
+      {"per-order names beyond 260 characters",
+       [&](RunFiles& f) {
+         f.set_line("out.ctr", 0, "T");
+         f.set_line("out.ctr", 1, "-1");
+         f.set_line("out.ctr", 3, "'" + long_name(255) + "'");
+       },
+       {},
+       90,
+       " error output initialization",
+       [&](const TempDir& dir, const RunResult&) {
+         // The name that order 0's file would have been cut to is not deleted.
+         EXPECT_TRUE(dir.exists(long_name(255) + "000.r"));
+       }},
+      {"iter digits leave no room for the order tags",
+       [&](RunFiles& f) {
+         f.set_line("out.ctr", 0, "T");
+         f.set_line("out.ctr", 1, "1");
+         f.set_line("out.ctr", 3, "'" + long_name(250) + "'");
+       },
+       {"0.6328", "0", "7"},
+       90,
+       " error output initialization",
+       [&](const TempDir& dir, const RunResult&) {
+         EXPECT_FALSE(dir.exists(long_name(250) + "7.txt000.r"));
+       }},
+      {"polygon whose points share one x",
+       [](RunFiles& f) {
+         f.set_line("stack.txt", 2, "3");
+         f.files["stack.txt"] += "2\n0\n(1.0,0.0)\n0\n(1.5,0.0)\n3\n0.3 0.0\n0.3 0.1\n0.3 0.05\n";
+       },
+       {},
+       32,
+       " error: polygon has no width (stack/RF)",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer cannot start under a limit of its address space.
+    if (c.needs_address_limit) continue;
+#endif
+    RunFiles f;
+    c.change(f);
+    TempDir dir;
+    std::filesystem::create_directory(dir.path(folder));
+    // A file under the name to which a per-order name of 261 characters would be cut.
+    dir.write(long_name(255) + "000.r", "");
+    for (const auto& [name, text] : f.files) dir.write(name, text);
+    const RunResult r = testing_support::run_program(testing_support::program_path("RCWA1D"),
+                                                     c.args, dir.dir(), "", 300.0, kMemoryGuardMb);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.errors, "");
+    if (!c.message.empty()) {
+      const std::string tail = " " + c.message + kEnd + "hit any key to finish" + kEnd;
+      ASSERT_GE(r.output.size(), tail.size());
+      EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
+    }
+    if (c.check) c.check(dir, r);
+  }
 }
 
 }  // namespace
