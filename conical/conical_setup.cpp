@@ -62,6 +62,7 @@ const planar::SetupDialect kConical = {
         {" error output initialization", 90},
     },
     true,
+    {".ree", ".rem", ".rme", ".rmm", ".tee", ".tem", ".tme", ".tmm"},
 };
 
 // The conical grating line, and a slant of exactly 90 degrees rejected: its layer
