@@ -151,7 +151,8 @@ void write_order_row(RecordWriter* file, const RunConfig& cfg, bool lang, OrderV
   }
 }
 
-// Appends one row of one or two values to the result file `name`; 0 or 95.
+// Appends one row of one or two values to the result file `name`; 0, 95 (open) or 96
+// (the file could not be written).
 int append_par_row(const std::string& name, const RunConfig& cfg, double* a, double* b,
                    int& ierr) {
   auto file = planar::open_result_file(name, false);
@@ -160,8 +161,7 @@ int append_par_row(const std::string& name, const RunConfig& cfg, double* a, dou
     materials_io::write_row_par_2val(cfg.npar, *file, cfg.i_format, cfg.param, *a, *b, ierr);
   else if (a)
     materials_io::write_row_par_1val(cfg.npar, *file, cfg.i_format, cfg.param, *a, ierr);
-  file->close();
-  return 0;
+  return file->close() ? 0 : planar::kStatusOutputWrite;
 }
 
 // The per-order files of one order (ellipsometric files for i_eff = 5); 0, 95 or 96.
@@ -286,7 +286,7 @@ int write_matrix_files(const RunConfig& cfg, const ConicalRun& run) {
   return 0;
 }
 
-// Appends the run's block to the project file; 0 or 750.
+// Appends the run's block to the project file; 0, 750 (open) or 96 (write).
 int write_project_file(const RunConfig& cfg, const ConicalRun& run) {
   static const Format f_param("(F12.6)");
   static const Format f_count("(I5)");
@@ -323,8 +323,23 @@ int write_project_file(const RunConfig& cfg, const ConicalRun& run) {
                                                            run.eps_sup, j, j0))});
     order_block(run.D, j, run.nk_sub.real());
   }
-  f->close();
-  return 0;
+  return f->close() ? 0 : planar::kStatusOutputWrite;
+}
+
+// True when every value that the run writes is finite: R and T, and the energy
+// figures, whose sums hold every efficiency of every order and pair (and so every
+// power factor).
+bool results_finite(const RunConfig& cfg, const ConicalRun& run) {
+  if (!planar::all_finite(run.C) || !planar::all_finite(run.D)) return false;
+  double sum_te = 0.0, sum_tm = 0.0;
+  for (int j = 0; j < run.n; ++j) {
+    for (const PairValues& e : {reflected_efficiencies(run, j), transmitted_efficiencies(run, j)}) {
+      sum_te += e.e[EE] + e.e[EM];
+      sum_tm += e.e[ME] + e.e[MM];
+    }
+  }
+  return std::isfinite(planar::energy_figure(true, sum_te, cfg.lpercent)) &&
+         std::isfinite(planar::energy_figure(true, sum_tm, cfg.lpercent));
 }
 
 }  // namespace
@@ -355,6 +370,8 @@ PairValues transmitted_efficiencies(const ConicalRun& run, int j) {
 Outcome write_conical_outputs(RunConfig& cfg, const ConicalRun& run) {
   using planar::output_failure;
   const auto none = planar::PauseKind::none;
+  // Nothing of the run reaches a file unless all of its results are finite.
+  if (!results_finite(cfg, run)) return output_failure(planar::kStatusNotFinite, none);
   if (int s = write_matrix_files(cfg, run)) return output_failure(s, none);
 
   bool lang = false;
@@ -397,9 +414,10 @@ Outcome write_conical_outputs(RunConfig& cfg, const ConicalRun& run) {
     return output_failure(s, none);
 
   if (all_orders) {
+    // The run's block reaches the file in one piece, whole.
     all_orders->write_list(std::vector<WriteItem>{});
     all_orders->write_list(std::vector<WriteItem>{});
-    all_orders->close();
+    if (!all_orders->close()) return output_failure(planar::kStatusOutputWrite, none);
   }
 
   const double e_te = planar::energy_figure(true, sum_te, cfg.lpercent);

@@ -64,6 +64,7 @@ const planar::SetupDialect kConical = {
     },
     true,
     run_bytes_conical,
+    {".ree", ".rem", ".rme", ".rmm", ".tee", ".tem", ".tme", ".tmm"},
 };
 
 // The conical grating line, and a slant of exactly 90 degrees rejected: its layer

@@ -843,11 +843,17 @@ struct RecordWriter::Impl {
   std::FILE* file = nullptr;
   bool console = false;
   bool failed = false;
+  std::unique_ptr<platform::WholeFile> whole;  // with the records it is to receive
+  std::string held;
 
   bool emit(const std::string& s) {
     if (console) {
       platform::console_write(s);
       return true;
+    }
+    if (whole) {
+      held += s;
+      return !failed;
     }
     if (!file) return false;
     if (!s.empty() && std::fwrite(s.data(), 1, s.size(), file) != s.size()) failed = true;
@@ -856,7 +862,9 @@ struct RecordWriter::Impl {
 };
 
 RecordWriter::RecordWriter() : impl_(std::make_unique<Impl>()) {}
-RecordWriter::~RecordWriter() { close(); }
+RecordWriter::~RecordWriter() {
+  if (!impl_->whole) close();
+}
 
 std::unique_ptr<RecordWriter> RecordWriter::open_file(const std::string& path,
                                                       platform::OpenMode mode) {
@@ -864,6 +872,15 @@ std::unique_ptr<RecordWriter> RecordWriter::open_file(const std::string& path,
   if (!f) return nullptr;
   std::unique_ptr<RecordWriter> w(new RecordWriter());
   w->impl_->file = f;
+  return w;
+}
+
+std::unique_ptr<RecordWriter> RecordWriter::open_whole(const std::string& path,
+                                                       platform::OpenMode mode) {
+  auto f = platform::WholeFile::open(path, mode);
+  if (!f) return nullptr;
+  std::unique_ptr<RecordWriter> w(new RecordWriter());
+  w->impl_->whole = std::move(f);
   return w;
 }
 
@@ -890,7 +907,11 @@ bool RecordWriter::write_formatted(const Format& fmt, std::initializer_list<Writ
 
 bool RecordWriter::write_formatted(const Format& fmt, const std::vector<WriteItem>& items) {
   EditedRecord rec = edit_formatted(fmt, items);
-  if (!rec.ok) return false;
+  if (!rec.ok) {
+    // A file written whole gets none of a statement that failed.
+    if (impl_->whole) impl_->failed = true;
+    return false;
+  }
   std::string text;
   for (std::size_t i = 0; i < rec.lines.size(); ++i) {
     text += rec.lines[i];
@@ -903,6 +924,13 @@ bool RecordWriter::close() {
   if (impl_->console) {
     std::fflush(stdout);
     return true;
+  }
+  if (impl_->whole) {
+    const bool ok = !impl_->failed && impl_->whole->commit(impl_->held);
+    impl_->whole.reset();
+    impl_->held.clear();
+    impl_->failed = !ok;
+    return ok;
   }
   if (!impl_->file) return !impl_->failed;
   const bool ok = std::fclose(impl_->file) == 0 && !impl_->failed;

@@ -161,6 +161,12 @@ class RecordWriter {
   // Opens a file (modes write_replace, append_create, append_existing); nullptr on failure.
   static std::unique_ptr<RecordWriter> open_file(const std::string& path,
                                                  platform::OpenMode mode);
+  // Opens a file whose records are kept until close() and then reach it in one piece
+  // (platform::WholeFile: appended under an exclusive lock, or for write_replace written
+  // beside it and renamed into place). A writer destroyed without close() leaves the file
+  // as it was. nullptr when the file cannot be opened.
+  static std::unique_ptr<RecordWriter> open_whole(const std::string& path,
+                                                  platform::OpenMode mode);
   // The console (standard output).
   static RecordWriter& console();
   ~RecordWriter();
@@ -173,7 +179,8 @@ class RecordWriter {
   // descriptor does not suit its item.
   bool write_formatted(const Format& fmt, std::initializer_list<WriteItem> items = {});
   bool write_formatted(const Format& fmt, const std::vector<WriteItem>& items);
-  // Closes the file; false when the final flush fails. Called by the destructor too.
+  // Closes the file; false when a write, the final flush or the close failed. Called by
+  // the destructor too, except for a file opened with open_whole.
   bool close();
 
  private:

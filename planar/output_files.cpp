@@ -1,5 +1,6 @@
 #include "planar/output_files.h"
 
+#include <cmath>
 #include <vector>
 
 #include "materials_io/file_names.h"
@@ -33,10 +34,22 @@ RunFailure output_failure(int status, PauseKind pause) {
     case kStatusProjectOpen:
       text = " Open error KelmarPRoject (.KPR) File ";
       break;
+    case kStatusNotFinite:
+      text = " error: results not finite (a permittivity of 0, or a profile the method "
+             "cannot resolve)";
+      break;
     default:
       break;
   }
   return RunFailure::message(status, text, pause);
+}
+
+bool all_finite(const CMatrix& M) {
+  const std::size_t count = static_cast<std::size_t>(M.order()) * M.order();
+  const cplx* a = M.data();
+  for (std::size_t k = 0; k < count; ++k)
+    if (!std::isfinite(a[k].real()) || !std::isfinite(a[k].imag())) return false;
+  return true;
 }
 
 double reflected_factor(const CVector& kz_sup, int j, int j0) {
@@ -59,7 +72,7 @@ double energy_figure(bool solved, double sum, bool lpercent) {
 }
 
 std::unique_ptr<RecordWriter> open_result_file(const std::string& name, bool must_exist) {
-  return RecordWriter::open_file(
+  return RecordWriter::open_whole(
       materials_io::name_path(name),
       must_exist ? platform::OpenMode::append_existing : platform::OpenMode::append_create);
 }
@@ -70,7 +83,7 @@ int write_matrix_file(const std::string& name, int iomin, int iomax, double lamb
   static const Format f_int("(I5)");
   static const Format f_real("(F12.6)");
   auto file =
-      RecordWriter::open_file(materials_io::name_path(name), platform::OpenMode::write_replace);
+      RecordWriter::open_whole(materials_io::name_path(name), platform::OpenMode::write_replace);
   if (!file) return kStatusMatrixOpen;
   bool ok = file->write_formatted(f_int, {WriteItem(iomin)});
   ok = file->write_formatted(f_int, {WriteItem(iomax)}) && ok;
@@ -96,12 +109,12 @@ std::string energy_error_name(int iter) {
 
 int write_energy_error(int iter, int npar, int i_format, const double param[2], double e_te,
                        double e_tm) {
-  auto file = RecordWriter::open_file(energy_error_name(iter), platform::OpenMode::append_create);
+  auto file = RecordWriter::open_whole(energy_error_name(iter), platform::OpenMode::append_create);
   if (!file) return kStatusOutputOpen;
   int ierr = 0;
   materials_io::write_row_par_2val(npar, *file, i_format, param, e_te, e_tm, ierr);
-  file->close();
-  return 0;
+  const bool closed = file->close();
+  return closed && ierr % 2 == 0 ? 0 : kStatusOutputWrite;
 }
 
 int append_closing_record(const std::string& fname_out) {

@@ -24,10 +24,15 @@ constexpr int kStatusMatrixWrite = 92;
 constexpr int kStatusOutputOpen = 95;
 constexpr int kStatusOutputWrite = 96;
 constexpr int kStatusProjectOpen = 750;
+// R, T or the energy figures hold a value that is not finite; nothing is written.
+constexpr int kStatusNotFinite = 94;
 
-// The failure of an output status (60, 91, 92, 95, 96, 750) as the main routine shows
-// it: its message record followed by the given pause.
+// The failure of an output status (60, 91, 92, 94, 95, 96, 750) as the main routine
+// shows it: its message record followed by the given pause.
 RunFailure output_failure(int status, PauseKind pause = PauseKind::finish);
+
+// True when every element of M is finite.
+bool all_finite(const CMatrix& M);
 
 // Power factors of the order at position j (j0: position of order 0):
 // reflected Re kz_sup(j)/Re kz_sup(j0); transmitted TE Re kz_sub(j)/Re kz_sup(j0);
@@ -43,11 +48,14 @@ double transmitted_factor_tm(const CVector& kz_sub, const CVector& kz_sup, cplx 
 double energy_figure(bool solved, double sum, bool lpercent);
 
 // Opens a result file named by a blank-padded name for appending (created when
-// missing unless must_exist); nullptr when it cannot be opened.
+// missing unless must_exist); nullptr when it cannot be opened. What is written reaches
+// the file in one piece at close(), under an exclusive lock, so that the runs of a scan
+// that append to one file at the same time leave whole rows and blocks.
 std::unique_ptr<materials_io::RecordWriter> open_result_file(const std::string& name,
                                                              bool must_exist);
 
-// Writes one diffraction-matrix file `name` (blank-padded), replacing what it held:
+// Writes one diffraction-matrix file `name` (blank-padded), replacing it whole once
+// complete (a failed run leaves the previous file):
 // iomin, iomax (I5), lambda, perd, theta in degrees (F12.6), the two refractive
 // indices (list-directed), then the order(M)^2 elements row by row, one record each,
 // edited by `element` (a format of two reals). Returns 0, 91 (open) or 92 (write).
@@ -58,7 +66,7 @@ int write_matrix_file(const std::string& name, int iomin, int iomax, double lamb
 // "energy_error.txt" for iter = 0, else "energy_error" // iter_digits(iter) // ".txt".
 std::string energy_error_name(int iter);
 // Appends the energy row (write_row_par_2val with E_TE, E_TM) to the energy-error
-// file in the working directory. Returns 0 or 95 (open).
+// file in the working directory. Returns 0, 95 (open) or 96 (write).
 int write_energy_error(int iter, int npar, int i_format, const double param[2], double e_te,
                        double e_tm);
 

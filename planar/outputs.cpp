@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "materials_io/file_names.h"
@@ -48,13 +49,39 @@ int write_matrix_files(const RunConfig& cfg, const PlanarRun& run) {
   return 0;
 }
 
-// Angle of a propagating order in the project file, rounded to single precision.
+// Angle of a propagating order in the project file, rounded to single precision. A
+// propagating order whose sine rounds beyond 1 lies at grazing angle.
 float project_angle(int m, double lambda, double perd, double theta_i, double n_inc, double n_out) {
-  const double s = (m * lambda / perd + std::sin(theta_i) * n_inc) / n_out;
+  double s = (m * lambda / perd + std::sin(theta_i) * n_inc) / n_out;
+  if (s > 1.0) s = 1.0;
+  if (s < -1.0) s = -1.0;
   return static_cast<float>(std::asin(s) * 180.0 / kPi);
 }
 
-// Appends the run's block to the project file; 0 or 750.
+// True when every value that the run writes is finite: R and T; the efficiencies of
+// both polarisations in every order (rows show both, solved or not) and so the power
+// factors; the amplitudes of incidence in order 0 in single precision, whose modulus
+// and phase the rows show; the energy figures.
+bool results_finite(const RunConfig& cfg, const PlanarRun& run, int j0) {
+  for (const CMatrix* M : {&run.C_te, &run.C_tm, &run.D_te, &run.D_tm})
+    if (!all_finite(*M)) return false;
+  const double single_max = std::numeric_limits<float>::max();
+  double sum_te = 0.0, sum_tm = 0.0;
+  for (int i = 0; i < run.n; ++i) {
+    const double rho = reflected_factor(run.kz_sup, i, j0);
+    const double tau = transmitted_factor_te(run.kz_sub, run.kz_sup, i, j0);
+    const double f = transmitted_factor_tm(run.kz_sub, run.kz_sup, run.eps_sub, run.eps_sup, i, j0);
+    const cplx a[4] = {run.C_te(i, j0), run.C_tm(i, j0), run.D_te(i, j0), run.D_tm(i, j0)};
+    sum_te += norm2(a[0]) * rho + norm2(a[2]) * tau;
+    sum_tm += norm2(a[1]) * rho + norm2(a[3]) * f;
+    for (const cplx& z : a)
+      if (!(std::fabs(z.real()) <= single_max && std::fabs(z.imag()) <= single_max)) return false;
+  }
+  return std::isfinite(energy_figure(true, sum_te, cfg.lpercent)) &&
+         std::isfinite(energy_figure(true, sum_tm, cfg.lpercent));
+}
+
+// Appends the run's block to the project file; 0, 750 (open) or 96 (write).
 int write_project_file(const RunConfig& cfg, const PlanarRun& run, int j0) {
   static const Format f_param("(F12.6)");
   static const Format f_count("(I5)");
@@ -91,8 +118,7 @@ int write_project_file(const RunConfig& cfg, const PlanarRun& run, int j0) {
     f->write_list({WriteItem(run.D_te(j, j0))});
     f->write_list({WriteItem(run.D_tm(j, j0))});
   }
-  f->close();
-  return 0;
+  return f->close() ? 0 : kStatusOutputWrite;
 }
 
 // tan and cos of the ellipsometric values from the TE and TM amplitudes of order 0;
@@ -122,6 +148,8 @@ Outcome write_run_outputs(RunConfig& cfg, const PlanarRun& run) {
   const int n = run.n;
   const int j0 = -run.iomin;  // the position of order 0
 
+  // Nothing of the run reaches a file unless all of its results are finite.
+  if (!results_finite(cfg, run, j0)) return output_failure(kStatusNotFinite);
   if (const int s = write_matrix_files(cfg, run)) return output_failure(s);
 
   bool lang = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -136,10 +137,23 @@ bool delete_order_files(int iout, int ordmin_r, int ordmax_r, int n, const std::
 
 bool prepare_all_orders_file(int iout, const std::string& fname_out,
                              const std::vector<std::string>& lines) {
+  using materials_io::RecordWriter;
+  using platform::OpenMode;
   const std::string path = materials_io::name_path(fname_out);
-  if (iout < 0 && !delete_if_exists(path)) return false;
-  if (platform::file_exists(path)) return true;
-  auto file = materials_io::RecordWriter::open_file(path, platform::OpenMode::append_create);
+  std::unique_ptr<RecordWriter> file;
+  if (iout < 0) {
+    // A fresh start replaces the old file whole: until the new one is complete the old
+    // one stays as it was.
+    file = RecordWriter::open_whole(path, OpenMode::write_replace);
+  } else {
+    if (platform::file_exists(path)) return true;
+    // Created exclusively, so that of the runs of a parallel scan only one writes the
+    // header; a run that finds the file created meanwhile leaves it to that run.
+    file = RecordWriter::open_whole(path, OpenMode::create_new);
+    if (!file && platform::file_exists(path)) return true;
+    // A name that is no regular file (a device) is written as it is.
+    if (!file) file = RecordWriter::open_whole(path, OpenMode::append_create);
+  }
   if (!file) return false;
   bool ok = true;
   if (!lines.empty()) {
@@ -149,7 +163,7 @@ bool prepare_all_orders_file(int iout, const std::string& fname_out,
     ok = file->write_formatted(materials_io::Format(spec),
                                std::vector<materials_io::WriteItem>(lines.begin(), lines.end()));
   }
-  return file->close() && ok;
+  return ok && file->close();
 }
 
 }  // namespace planar

@@ -47,10 +47,11 @@ bool delete_order_files(int iout, int ordmin_r, int ordmax_r, int n, const std::
                         int nstem, const OrderFileSet& reflected,
                         const OrderFileSet& transmitted);
 
-// All-orders modes (|iout| >= 4): deletes an existing fname_out when iout < 0; when the
-// file exists then, leaves it as it is; otherwise creates it and, unless `lines` is
-// empty, writes them as one record group (each ended with CR LF). False on a failure
-// to open, delete or write.
+// All-orders modes (|iout| >= 4): when iout < 0, replaces fname_out whole by a new file
+// that holds `lines` (the old file stays until the new one is complete); otherwise, when
+// the file exists, leaves it as it is, and else creates it with `lines` (only one of
+// several runs that start together writes them). `lines` form one record group, each
+// ended with CR LF. False on a failure to open or write.
 bool prepare_all_orders_file(int iout, const std::string& fname_out,
                              const std::vector<std::string>& lines);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "materials_io/row_writers.h"
@@ -129,18 +130,18 @@ void write_all_orders_row(RecordWriter& f, int i_format, double p, int m, const 
 }
 
 // Appends one row of one value (n_vals = 1) or two to the per-order file `name`;
-// false when the file cannot be opened. The row writer's status is not looked at.
-bool append_per_order_row(const std::string& name, int npar, int i_format, const double param[2],
-                          int n_vals, double v1, double v2) {
+// the status of write_order_results: 0, 1 (open) or 2 (write).
+int append_per_order_row(const std::string& name, int npar, int i_format, const double param[2],
+                         int n_vals, double v1, double v2) {
   auto f = open_result_file(name, false);
-  if (!f) return false;
+  if (!f) return 1;
   int ierr = 0;
   if (n_vals == 1)
     materials_io::write_row_par_1val(npar, *f, i_format, param, v1, ierr);
   else if (n_vals == 2)
     materials_io::write_row_par_2val(npar, *f, i_format, param, v1, v2, ierr);
-  f->close();
-  return true;
+  if (ierr % 2 != 0) return 2;
+  return f->close() ? 0 : 2;
 }
 
 // The per-order row of one polarisation: the number of values and the values.
@@ -180,14 +181,15 @@ struct BlockArgs {
   const double* param;
 };
 
-// The per-order files of one order; false when one could not be opened.
-bool write_per_order_files(const Block& b, const BlockArgs& a, int m, const ResultRow& row,
-                           double tan, double cos) {
+// The per-order files of one order; the status of write_order_results.
+int write_per_order_files(const Block& b, const BlockArgs& a, int m, const ResultRow& row,
+                          double tan, double cos) {
   if (a.i_eff == 5) {
-    if (m != 0 || !a.pol_te || !a.pol_tm) return true;
-    return append_per_order_row(untagged_file_name(a.fname_out, a.nstem, b.ext_tan), a.npar,
-                                a.i_format, a.param, 1, tan, 0.0) &&
-           append_per_order_row(untagged_file_name(a.fname_out, a.nstem, b.ext_cos), a.npar,
+    if (m != 0 || !a.pol_te || !a.pol_tm) return 0;
+    if (const int s = append_per_order_row(untagged_file_name(a.fname_out, a.nstem, b.ext_tan),
+                                           a.npar, a.i_format, a.param, 1, tan, 0.0))
+      return s;
+    return append_per_order_row(untagged_file_name(a.fname_out, a.nstem, b.ext_cos), a.npar,
                                 a.i_format, a.param, 1, cos, 0.0);
   }
   struct Pol {
@@ -203,27 +205,27 @@ bool write_per_order_files(const Block& b, const BlockArgs& a, int m, const Resu
     if (!p.solved) continue;
     double v1 = 0.0, v2 = 0.0;
     const int n_vals = per_order_values(p.v, a.i_eff, v1, v2);
-    if (!append_per_order_row(order_file_name(a.fname_out, a.nstem, m, p.ext), a.npar, a.i_format,
-                              a.param, n_vals, v1, v2))
-      return false;
+    if (const int s = append_per_order_row(order_file_name(a.fname_out, a.nstem, m, p.ext),
+                                           a.npar, a.i_format, a.param, n_vals, v1, v2))
+      return s;
   }
-  return true;
+  return 0;
 }
 
-// One block of the run; returns the status of write_order_results.
-int write_block(const Block& b, const BlockArgs& a, const ResultTable& t, double tan, double cos) {
+// One block of the run: its heading and rows into the run's block of the all-orders file
+// (`all`, null unless lfout and |iout| >= 4), or its per-order rows, or its console
+// heading. Returns the status of write_order_results.
+int write_block(const Block& b, const BlockArgs& a, const ResultTable& t, double tan, double cos,
+                RecordWriter* all) {
   const int aiout = std::abs(a.iout);
   const bool rows_here = aiout == b.rows_mode || aiout == 6;
   const bool files_here = a.iout == b.files_mode || a.iout == 3;
-  if (a.lfout && aiout >= 4) {
-    auto f = open_result_file(a.fname_out, false);
-    if (!f) return 1;
+  if (all) {
     bool ok = true;
     if (rows_here && t.ranged) {
-      if (b.empty_before_heading) ok = f->write_list(std::vector<WriteItem>{});
-      ok = f->write_formatted(Format(std::string("('") + b.heading + "')")) && ok;
+      if (b.empty_before_heading) ok = all->write_list(std::vector<WriteItem>{});
+      ok = all->write_formatted(Format(std::string("('") + b.heading + "')")) && ok;
     }
-    ok = f->close() && ok;
     if (!ok) return 2;
   } else if (!a.lfout && t.ranged) {
     materials_io::console_message(b.heading);
@@ -234,15 +236,13 @@ int write_block(const Block& b, const BlockArgs& a, const ResultTable& t, double
     const ResultRow& row = t.rows[static_cast<std::size_t>(r)];
     const int m = t.first + r;
     if (!(row.v[col_angle] > -90.0)) continue;
-    if (rows_here) {
-      auto f = open_result_file(a.fname_out, true);
-      if (!f) return 1;
+    if (rows_here && all) {
       int ierr_w = 0;
-      write_all_orders_row(*f, a.i_format, a.param[0], m, row, a.i_eff, a.lang, tan, cos, ierr_w);
-      const bool closed = f->close();
-      if (ierr_w % 2 != 0 || !closed) return 2;
+      write_all_orders_row(*all, a.i_format, a.param[0], m, row, a.i_eff, a.lang, tan, cos,
+                           ierr_w);
+      if (ierr_w % 2 != 0) return 2;
     } else if (files_here) {
-      if (!write_per_order_files(b, a, m, row, tan, cos)) return 1;
+      if (const int s = write_per_order_files(b, a, m, row, tan, cos)) return s;
     }
   }
   return 0;
@@ -257,19 +257,24 @@ void write_order_results(bool lfout, int i_eff, int iout, int i_format,
   ierr = 0;
   const BlockArgs a{lfout,  i_eff,  iout, i_format, fname_out, nstem,
                     pol_te, pol_tm, lang, npar,     param};
-  ierr = write_block(kReflected, a, eff_r, ell.tan_r, ell.cos_r);
-  if (ierr != 0) return;
-  ierr = write_block(kTransmitted, a, eff_t, ell.tan_t, ell.cos_t);
-  if (ierr != 0) return;
+  // The run's block of the all-orders file is appended in one piece once it is complete,
+  // so that the runs of a parallel scan keep their rows together; a failed run adds none.
+  std::unique_ptr<RecordWriter> all;
   if (lfout && std::abs(iout) >= 4) {
-    auto f = open_result_file(fname_out, false);
-    if (!f) {
+    all = open_result_file(fname_out, false);
+    if (!all) {
       ierr = 1;
       return;
     }
-    bool ok = f->write_list(std::vector<WriteItem>{});
-    ok = f->write_list(std::vector<WriteItem>{}) && ok;
-    ok = f->close() && ok;
+  }
+  ierr = write_block(kReflected, a, eff_r, ell.tan_r, ell.cos_r, all.get());
+  if (ierr != 0) return;
+  ierr = write_block(kTransmitted, a, eff_t, ell.tan_t, ell.cos_t, all.get());
+  if (ierr != 0) return;
+  if (all) {
+    bool ok = all->write_list(std::vector<WriteItem>{});
+    ok = all->write_list(std::vector<WriteItem>{}) && ok;
+    ok = ok && all->close();
     if (!ok) ierr = 2;
   }
 }

@@ -53,9 +53,10 @@ double result_angle(double k2, double k0, double n_re);
 
 // Appends the rows of one run (i_eff without its angle flag; lang: angle columns).
 // iout is the output mode after the output initialisation (not negative). ierr: 0,
-// 1 when a result file could not be opened, 2 when the all-orders file could not be
-// written. With angle columns an order that does not propagate gets no row. With lfout false only the headings of the
-// non-empty ranges go to the console.
+// 1 when a result file could not be opened, 2 when a result file could not be written.
+// The run's block of the all-orders file and each per-order row reach their file in
+// one piece. With angle columns an order that does not propagate gets no row. With
+// lfout false only the headings of the non-empty ranges go to the console.
 void write_order_results(bool lfout, int i_eff, int iout, int i_format,
                          const std::string& fname_out, int nstem, bool pol_te, bool pol_tm,
                          bool lang, const Ellipsometry& ell, int npar, const double param[2],

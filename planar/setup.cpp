@@ -8,6 +8,7 @@
 
 #include "materials_io/file_names.h"
 #include "materials_io/materials.h"
+#include "planar/input_guard.h"
 #include "planar/output_init.h"
 #include "planar/result_names.h"
 #include "planar/stack_driver.h"
@@ -67,6 +68,7 @@ const SetupDialect kPlanar = {
     },
     false,
     run_bytes,
+    {".re", ".rm", ".te", ".tm"},
 };
 
 // One list-directed read statement; true when every item got its value. An input that
@@ -178,6 +180,7 @@ Outcome open_run_files(const SetupDialect& d, RunConfig& cfg, RunFiles& files) {
   }
   // A control file that could not be opened cannot give its names.
   if (!files.ctr) return d.fail(SetupMsg::ctr_read);
+  files.input_ids[0] = platform::file_id(files.ctr->handle());
 
   std::unique_ptr<RecordReader>* targets[3] = {&files.input, &files.stack, &files.outctl};
   for (int i = 0; i < 3; ++i) {
@@ -194,6 +197,7 @@ Outcome open_run_files(const SetupDialect& d, RunConfig& cfg, RunFiles& files) {
       return RunFailure::record(111 + i, rec.lines.empty() ? std::string() : rec.lines.front(),
                                 d.open_pause);
     }
+    files.input_ids[i + 1] = platform::file_id((*targets[i])->handle());
   }
   return std::nullopt;
 }
@@ -316,15 +320,19 @@ Outcome read_output_control(const SetupDialect& d, RunConfig& cfg, RunFiles& fil
   if (cfg.lfout) {
     const int a = magnitude(cfg.iout);
     if (a >= 1 && a <= 3 && cfg.iter == -1) cfg.iout = -cfg.iout;
+  }
+  // Every output is named before the output initialisation deletes or writes a file, so
+  // that none of them can be an input file.
+  if (!read_ok(oc, {cfg.lproject})) return d.fail(SetupMsg::out_mat);
+  if (cfg.lproject && !read_ok(oc, {text_item(cfg.fname_project, kNameLength)}))
+    return d.fail(SetupMsg::out_mat);
+  if (auto f = check_inputs_kept(d, cfg, files)) return f;
+  if (cfg.lfout) {
     int ierr = 0;
     d.init_output(cfg, cfg.iout, ierr, cfg.nstem);
     if (ierr != 0) return d.fail(SetupMsg::init_output);
   }
   cfg.iout = magnitude(cfg.iout);
-
-  if (!read_ok(oc, {cfg.lproject})) return d.fail(SetupMsg::out_mat);
-  if (cfg.lproject && !read_ok(oc, {text_item(cfg.fname_project, kNameLength)}))
-    return d.fail(SetupMsg::out_mat);
   files.outctl.reset();
   return std::nullopt;
 }

@@ -74,6 +74,8 @@ struct SetupDialect {
   bool lock_inputs = false;
   // Bytes of the arrays that the run allocates once its order count n is known.
   double (*run_bytes)(int n) = nullptr;
+  // Extensions of the per-order result files (after the order tag); nullptr: none.
+  const char* order_exts[8] = {};
 
   RunFailure fail(SetupMsg m) const;
 };
@@ -89,6 +91,9 @@ struct RunFiles {
   std::unique_ptr<materials_io::RecordReader> input;
   std::unique_ptr<materials_io::RecordReader> stack;
   std::unique_ptr<materials_io::RecordReader> outctl;
+  // The files that no output may be: the control file, the input, stack and
+  // output-control files, as opened.
+  platform::FileId input_ids[4];
 };
 
 // The steps of the set-up, in the order of a run.
@@ -104,7 +109,8 @@ Outcome open_run_files(const SetupDialect& dialect, RunConfig& cfg, RunFiles& fi
 Outcome read_input_and_stack_head(const SetupDialect& dialect, RunConfig& cfg, RunFiles& files);
 // Applies one scan value by its selector (0 lambda, 1 order range, 2 theta_i, 4 phi_i).
 void apply_override(RunConfig& cfg, double value, int selector);
-// The output-control file, the iter rule for fname_out, the output initialisation.
+// The output-control file, the iter rule for fname_out, the check that no output is an
+// input file (status 93), the output initialisation.
 Outcome read_output_control(const SetupDialect& dialect, RunConfig& cfg, RunFiles& files);
 // The console summary; converts theta_i to radians on the way.
 void write_summary(RunConfig& cfg);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,12 +27,54 @@ enum class OpenMode {
   append_create,    // for appending; created when missing
   append_existing,  // for appending; the file must exist
   read_or_create,   // for reading; a missing file is created empty
+  create_new,       // for writing a new file; fails when the file exists
 };
 // Opens a file in binary mode (line ends are written explicitly); nullptr on failure.
 std::FILE* open_file(const std::string& path, OpenMode mode);
 // Takes a shared advisory lock on an open file, so that a cooperating writer that
 // asks for an exclusive lock waits. Returns false when another process holds one.
 bool lock_shared(std::FILE* f);
+
+// The identity of a file: its device and inode. `known` is false when there is no such
+// file. Two names (links, folders through symlinks, relative and absolute paths) of one
+// file give equal identities.
+struct FileId {
+  bool known = false;
+  unsigned long long dev = 0, ino = 0;
+};
+FileId file_id(const std::string& path);
+FileId file_id(std::FILE* f);
+bool same_file(const FileId& a, const FileId& b);
+
+// A file that receives its text in one piece, so that neither a reader nor another
+// process writing the same file ever meets part of it:
+//  - append_create, append_existing: commit appends the text with one write under an
+//    exclusive advisory lock (flock) on the file, so that concurrent runs appending to one
+//    file leave whole blocks; a failed write cuts the file back to its length before;
+//  - create_new: the file is created (open fails when it exists) and locked until commit;
+//  - write_replace: the text goes to a temporary file "~rcwa<pid>-<k>.tmp" in the folder of
+//    the file (the file a symlink names), renamed over the file once complete, so that a
+//    failed or killed run leaves the previous file whole. A file that is not a regular
+//    file (a device) is written directly, as is one whose folder takes no new file.
+// Without commit the file stays as it was (a temporary file is removed).
+class WholeFile {
+ public:
+  // nullptr when the file cannot be opened (append_existing: also when it is missing;
+  // write_replace: also when an existing file may not be written).
+  static std::unique_ptr<WholeFile> open(const std::string& path, OpenMode mode);
+  ~WholeFile();
+  WholeFile(const WholeFile&) = delete;
+  WholeFile& operator=(const WholeFile&) = delete;
+  // Writes the text and closes the file; false when any step failed.
+  bool commit(std::string_view text);
+
+ private:
+  WholeFile() = default;
+  int fd_ = -1;
+  std::string tmp_;     // the temporary file of write_replace
+  std::string target_;  // the file it replaces
+  bool append_ = false;
+};
 
 void sleep_ms(int ms);
 

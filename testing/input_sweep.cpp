@@ -148,7 +148,7 @@ void expect_sound_ends(const std::string& program, const FileSet& files,
 const std::set<int>& documented_statuses() {
   static const std::set<int> s = [] {
     std::set<int> v = {100, 101, 102, 111, 112, 113, 10, 16, 17, 18, 19, 20, 21,  46,  47, 48,
-                       37,  38,  70,  151, 84,  85,  60, 90, 91, 92, 95, 96, 238, 201, 99};
+                       37,  38,  70,  151, 84,  85,  60, 90, 91, 92, 93, 94, 95, 96, 238, 201, 99};
     for (int i = 11; i <= 15; ++i) v.insert(i);
     for (int i = 22; i <= 34; ++i) v.insert(i);
     for (int i = 40; i <= 45; ++i) v.insert(i);

@@ -89,7 +89,11 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
                       double seconds, std::size_t memory_mb) {
   RunResult result;
   int out_pipe[2], err_pipe[2], in_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) return result;
+  // Close-on-exec, so that programs started at the same time from other threads do not
+  // hold this run's pipes open.
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0 ||
+      pipe2(in_pipe, O_CLOEXEC) != 0)
+    return result;
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(workdir.c_str()) != 0) _exit(127);

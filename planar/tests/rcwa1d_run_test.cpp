@@ -1,10 +1,15 @@
 // rcwa1d as a process in a temporary folder: the console records of the set-up, and
-// the message, pause and exit status of each family of failures.
+// the message, pause and exit status of each family of failures; and both programs on
+// failures that must leave their files sound (write errors, inputs named as outputs,
+// results that are not finite).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -358,6 +363,260 @@ TEST(Rcwa1dRun, InputAtTheEdges) {
       EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
     }
     if (c.check) c.check(dir, r);
+  }
+}
+
+// ---------------------------------------------------------------- sound files, both programs
+
+const char* const kPrograms[] = {"RCWA1D", "RCWA1D_CONICAL"};
+
+// The film stack of RunFiles with its results in files: rows of orders -1..1 to res.txt
+// (iout 6), no matrix or project file.
+RunFiles to_files() {
+  RunFiles f;
+  f.files["out.ctr"] = "T\n6\nF\nres.txt\n0\nF\n-1 -1\n1 1\n0 0\n0 0\n0\n0\n0\n0\n1\nF\n";
+  return f;
+}
+
+// Runs the program in `dir`, which holds the files of `f` and the symbolic links
+// `links`; with a file-size limit of `blocks` blocks of 512 bytes (and SIGXFSZ ignored)
+// when it is not negative.
+RunResult run_in(const TempDir& dir, const RunFiles& f, const char* env,
+                 const std::map<std::string, std::string>& links = {}, int blocks = -1,
+                 const std::vector<std::string>& args = {}) {
+  for (const auto& [name, text] : f.files) dir.write(name, text);
+  for (const auto& [name, target] : links)
+    EXPECT_EQ(::symlink(target.c_str(), dir.path(name).c_str()), 0) << name;
+  const std::string program = testing_support::program_path(env);
+  if (blocks < 0) return testing_support::run_program(program, args, dir.dir());
+  std::vector<std::string> sh = {
+      "-c", "ulimit -f " + std::to_string(blocks) + "; trap '' XFSZ; exec \"$0\" \"$@\"",
+      program};
+  sh.insert(sh.end(), args.begin(), args.end());
+  return testing_support::run_program("/bin/sh", sh, dir.dir());
+}
+
+// The last records of a failure of either program: its message and, in rcwa1d, the pause.
+std::string failure_tail(const std::string& message, bool conical) {
+  return " " + message + kEnd + (conical ? "" : "hit any key to finish" + kEnd);
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A failed write, flush or close of any result file ends the run with its message and
+// status, never with status 1: result files on a full device (links to /dev/full), and
+// under a file-size limit (0, or 512 bytes, which the run's block passes half-way).
+TEST(SoundFiles, WriteFailuresEndTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> out_ctr;  // lines of out.ctr replaced
+    std::string planar_link, conical_link;             // the name linked to /dev/full
+    int blocks;  // file-size limit in blocks of 512 bytes; -1: none
+    std::string message;
+    int status;
+    bool earlier_kept = true;  // res.txt keeps what it held (the failure precedes the block)
+  };
+  const std::string write_error = " write error output file";
+  const std::vector<Case> cases = {
+      {"per-order file", {{1, "1"}, {3, "r"}}, "r000.re", "r000.ree", -1, write_error, 96},
+      {"ellipsometric file", {{1, "1"}, {3, "r"}, {4, "5"}}, "r.rta", "r.rta", -1, write_error,
+       96},
+      {"energy-error file", {}, "energy_error.txt", "energy_error.txt", -1, write_error, 96,
+       false},
+      {"project file", {{15, "T\np.kpr"}}, "p.kpr", "p.kpr", -1, write_error, 96},
+      // Result kind 7 writes no header, so the all-orders block is the first write.
+      {"all-orders file", {{3, "r"}, {4, "7"}}, "r", "r", -1, write_error, 96},
+      {"diffraction-matrix file", {{10, "m"}}, "m.rte", "m.rco", -1,
+       " write error diffraction matrix", 92},
+      {"per-order rows, no space", {{1, "1"}}, "", "", 0, write_error, 96},
+      {"energy row, no space", {{1, "0"}}, "", "", 0, write_error, 96},
+      {"all-orders block cut off by the limit", {}, "", "", 1, write_error, 96},
+  };
+  for (const char* env : kPrograms) {
+    const bool conical = std::string(env) == "RCWA1D_CONICAL";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(env) + ": " + c.name);
+      RunFiles f = to_files();
+      for (const auto& [line, text] : c.out_ctr) f.set_line("out.ctr", line, text);
+      TempDir dir;
+      // An all-orders file of 499 bytes from earlier runs of the scan, which the run
+      // appends to.
+      std::string earlier = "parameter    order" + kEnd + kEnd;
+      for (int k = 0; k < 9; ++k)
+        earlier += " 0.500        0      0.20379083E-01  0.20531704E-01" + kEnd;
+      dir.write("res.txt", earlier);
+      std::map<std::string, std::string> links;
+      const std::string& link = conical ? c.conical_link : c.planar_link;
+      if (!link.empty()) links[link] = "/dev/full";
+      const RunResult r = run_in(dir, f, env, links, c.blocks);
+      EXPECT_EQ(r.status, c.status) << r.output;
+      EXPECT_TRUE(ends_with(r.output, failure_tail(c.message, conical))) << r.output;
+      // The earlier rows stay as they were; /dev/full is still the device.
+      if (c.earlier_kept) {
+        EXPECT_EQ(dir.read("res.txt"), earlier);
+      }
+      struct stat st;
+      if (!link.empty()) {
+        EXPECT_TRUE(::stat(dir.path(link).c_str(), &st) == 0 && S_ISCHR(st.st_mode));
+      }
+    }
+  }
+}
+
+// A file that a run rewrites from its start is replaced whole: when the new text cannot
+// be written (here under a file-size limit) the file of the earlier run stays as it was,
+// and no temporary file is left.
+TEST(SoundFiles, FailedRewriteKeepsThePreviousFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> out_ctr;
+    std::string planar_file, conical_file;  // the file rewritten
+    int blocks;
+    std::string message;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"diffraction-matrix file", {{10, "m"}}, "m.rte", "m.rco", 1,
+       " write error diffraction matrix", 92},
+      {"all-orders file of a fresh start", {{1, "-6"}}, "res.txt", "res.txt", 0,
+       " error output initialization", 90},
+  };
+  for (const char* env : kPrograms) {
+    const bool conical = std::string(env) == "RCWA1D_CONICAL";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(env) + ": " + c.name);
+      RunFiles f = to_files();
+      f.set_line("input.txt", 0, "-3");
+      f.set_line("input.txt", 1, "3");
+      for (const auto& [line, text] : c.out_ctr) f.set_line("out.ctr", line, text);
+      TempDir dir;
+      ASSERT_EQ(run_in(dir, f, env).status, 1);
+      const std::string& name = conical ? c.conical_file : c.planar_file;
+      const std::string before = dir.read(name);
+      ASSERT_GT(before.size(), 512u * c.blocks);  // the new text passes the limit
+      const RunResult r = run_in(dir, f, env, {}, c.blocks, {"0.55", "0"});
+      EXPECT_EQ(r.status, c.status) << r.output;
+      EXPECT_TRUE(ends_with(r.output, failure_tail(c.message, conical))) << r.output;
+      EXPECT_EQ(dir.read(name), before);
+      for (const auto& e : std::filesystem::directory_iterator(dir.dir()))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    }
+  }
+}
+
+// A run whose outputs include one of its input files (by name or through a link) stops
+// before it deletes or writes any file, and names that file.
+TEST(SoundFiles, InputFilesAreNeverOverwritten) {
+  struct Case {
+    const char* name;
+    void (*change)(RunFiles&, bool conical);
+    std::map<std::string, std::string> links;
+    std::string planar_file, conical_file;  // the output named in the message
+  };
+  // Renames one of the files and its record in kelmar.ctr.
+  auto rename = [](RunFiles& f, const std::string& from, const std::string& to) {
+    f.files[to] = f.files[from];
+    f.files.erase(from);
+    std::string& ctr = f.files["kelmar.ctr"];
+    ctr.replace(ctr.find(from), from.size(), to);
+  };
+  static decltype(rename) s_rename = rename;
+  const std::vector<Case> cases = {
+      {"stack file as the all-orders file of a fresh start",
+       [](RunFiles& f, bool) {
+         f.set_line("out.ctr", 1, "-6");
+         f.set_line("out.ctr", 3, "stack.txt");
+       },
+       {}, "stack.txt", "stack.txt"},
+      {"a link to the stack file as the all-orders file", [](RunFiles&, bool) {},
+       {{"res.txt", "stack.txt"}}, "res.txt", "res.txt"},
+      {"input file as a per-order file",
+       [](RunFiles& f, bool conical) {
+         s_rename(f, "input.txt", conical ? "r000.tee" : "r000.te");
+         f.set_line("out.ctr", 1, "-3");
+         f.set_line("out.ctr", 3, "r");
+       },
+       {}, "r000.te", "r000.tee"},
+      {"output-control file as a diffraction-matrix file",
+       [](RunFiles& f, bool conical) {
+         s_rename(f, "out.ctr", conical ? "m.tco" : "m.tte");
+         f.set_line(conical ? "m.tco" : "m.tte", 12, "m");
+       },
+       {}, "m.tte", "m.tco"},
+      {"control file as the project file",
+       [](RunFiles& f, bool) { f.set_line("out.ctr", 15, "T\nkelmar.ctr"); }, {}, "kelmar.ctr",
+       "kelmar.ctr"},
+      {"input file as the energy-error file",
+       [](RunFiles& f, bool) {
+         s_rename(f, "input.txt", "energy_error.txt");
+         f.set_line("out.ctr", 1, "0");
+       },
+       {}, "energy_error.txt", "energy_error.txt"},
+  };
+  for (const char* env : kPrograms) {
+    const bool conical = std::string(env) == "RCWA1D_CONICAL";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(env) + ": " + c.name);
+      RunFiles f = to_files();
+      c.change(f, conical);
+      TempDir dir;
+      const RunResult r = run_in(dir, f, env, c.links);
+      EXPECT_EQ(r.status, 93) << r.output;
+      const std::string named = conical ? c.conical_file : c.planar_file;
+      EXPECT_TRUE(ends_with(
+          r.output, failure_tail(" error: output file is an input file: " + named, conical)))
+          << r.output;
+      // Every input keeps its text, and no file has been added.
+      std::set<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(dir.dir()))
+        names.insert(e.path().filename().string());
+      std::set<std::string> expected;
+      for (const auto& [name, text] : f.files) {
+        expected.insert(name);
+        EXPECT_EQ(dir.read(name), text) << name;
+      }
+      for (const auto& [name, target] : c.links) expected.insert(name);
+      EXPECT_EQ(names, expected);
+    }
+  }
+}
+
+// Results that are not finite stop the run before anything of it is written: no
+// diffraction-matrix file, project block, result row or energy row.
+TEST(SoundFiles, NonFiniteResultsWriteNothing) {
+  struct Case {
+    const char* name;
+    const char* layer;  // the layer record of the stack
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"a ridge of index 0 (TM)", "4\n2\n0\n(0.0,0.0)\n0.5\n0\n(1.0,0.0)\n1.0\n0.3\n", {}},
+      {"a film whose index record is left at 0 by a slash", "1\n0\n/\n0.2\n", {}},
+      {"a wavelength of 1e308", "1\n0\n(2.0,0.0)\n0.1\n", {"1e308", "0"}},
+  };
+  for (const char* env : kPrograms) {
+    const bool conical = std::string(env) == "RCWA1D_CONICAL";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(env) + ": " + c.name);
+      RunFiles f = to_files();
+      f.files["stack.txt"] =
+          std::string("1D_Stack\n1.0\n1\n0\n(1.0,0.0)\n0.0\n0\n(1.5,0.0)\n0.0\n") + c.layer;
+      f.set_line("out.ctr", 10, "m");
+      f.set_line("out.ctr", 15, "T\np.kpr");
+      TempDir dir;
+      const RunResult r = run_in(dir, f, env, {}, -1, c.args);
+      EXPECT_EQ(r.status, 94) << r.output;
+      EXPECT_TRUE(ends_with(r.output, failure_tail(" error: results not finite (a permittivity "
+                                                   "of 0, or a profile the method cannot resolve)",
+                                                   conical)))
+          << r.output;
+      // Only the header that the output initialisation gave the new all-orders file.
+      EXPECT_EQ(dir.read("res.txt").find("reflection"), std::string::npos);
+      for (const char* name : {"m.rte", "m.rco", "p.kpr", "energy_error.txt"})
+        EXPECT_FALSE(dir.exists(name)) << name;
+    }
   }
 }
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cfloat>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "testing/temp_dir.h"
@@ -42,6 +46,42 @@ TEST(Platform, OpenModesAndDelete) {
   EXPECT_TRUE(platform::file_delete(p));
   EXPECT_FALSE(platform::file_exists(p));
   EXPECT_FALSE(platform::file_delete(p));
+}
+
+// Files written whole: appended in one piece, created only once, replaced through a
+// temporary file (a symbolic link stays a link, the file keeps its mode), and left as
+// they were by a writer that never commits.
+TEST(Platform, WholeFiles) {
+  using platform::OpenMode;
+  using platform::WholeFile;
+  testing_support::TempDir dir;
+  const std::string a = dir.path("a.txt");
+  EXPECT_EQ(WholeFile::open(a, OpenMode::append_existing), nullptr);
+  ASSERT_TRUE(WholeFile::open(a, OpenMode::append_create)->commit("one\r\n"));
+  ASSERT_TRUE(WholeFile::open(a, OpenMode::append_existing)->commit("two\r\n"));
+  { auto abandoned = WholeFile::open(a, OpenMode::append_existing); }
+  EXPECT_EQ(dir.read("a.txt"), "one\r\ntwo\r\n");
+
+  EXPECT_EQ(WholeFile::open(a, OpenMode::create_new), nullptr);
+  ASSERT_TRUE(WholeFile::open(dir.path("new.txt"), OpenMode::create_new)->commit("head\r\n"));
+  EXPECT_EQ(dir.read("new.txt"), "head\r\n");
+
+  ASSERT_EQ(::chmod(a.c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("a.txt", dir.path("link").c_str()), 0);
+  ASSERT_TRUE(WholeFile::open(dir.path("link"), OpenMode::write_replace)->commit("new\r\n"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link")));
+  EXPECT_EQ(dir.read("a.txt"), "new\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat(a.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  { auto abandoned = WholeFile::open(a, OpenMode::write_replace); }
+  EXPECT_EQ(dir.read("a.txt"), "new\r\n");
+  for (const auto& e : std::filesystem::directory_iterator(dir.dir()))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+
+  EXPECT_TRUE(platform::same_file(platform::file_id(a), platform::file_id(dir.path("link"))));
+  EXPECT_FALSE(platform::same_file(platform::file_id(a), platform::file_id(dir.path("new.txt"))));
+  EXPECT_FALSE(platform::file_id(dir.path("missing")).known);
 }
 
 TEST(Platform, FlushToZero) {
