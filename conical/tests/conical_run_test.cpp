@@ -591,6 +591,48 @@ TEST(ConicalRun, AzimuthZeroEqualsThePlanarProgram) {
   }
 }
 
+// A shallow cosine interface (y0 = 0.05, period 1.5, air over glass, wavelength 1, 10
+// degrees, azimuth 30): at orders -120..120 its coupling needs J_m(z) up to m = 240 and
+// |z| = 50, and its efficiencies equal those at -60..60, with energy figures at rounding
+// level; a deep cosine (y0 = 5, orders -20..20, |z| up to 840) needs Bessel values beyond
+// the double range and ends at once with the error of results that are not finite.
+TEST(ConicalRun, CosineInterfaceAtHighOrderCounts) {
+  auto cosine = [](ConicalFiles& r, int order, const std::string& y0) -> ConicalFiles& {
+    r.files["input.txt"] = "-" + std::to_string(order) + "\n" + std::to_string(order) +
+                           "\n10.0\n30.0\n1.0\nT\nT\n";
+    r.files["stack.txt"] = "1D_Stack\n1.5\n1\n0\n(1.0,0.0)\n0.0\n0\n(1.5,0.0)\n0.0\n"
+                           "3\n(1.0,0.0)\n(1.5,0.0)\n0.0\n" + y0 + "\n";
+    return r.set("out.ctr", 6, "-2 -2").set("out.ctr", 7, "2 2");
+  };
+  ConicalFiles low, high;
+  ASSERT_EQ(cosine(low, 60, "0.05").run().status, 1);
+  ASSERT_EQ(cosine(high, 120, "0.05").run().status, 1);
+  for (const char* head : {"reflection", "transmission"}) {
+    SCOPED_TRACE(head);
+    const auto rl = block(low.dir.read("res.txt"), head);
+    const auto rh = block(high.dir.read("res.txt"), head);
+    ASSERT_EQ(rl.size(), 5u);
+    ASSERT_EQ(rh.size(), 5u);
+    for (const auto& [m, v] : rl) {
+      SCOPED_TRACE(m);
+      ASSERT_EQ(v.size(), 6u);
+      ASSERT_EQ(rh.at(m).size(), 6u);
+      for (int k = 2; k < 6; ++k) EXPECT_NEAR(rh.at(m)[k], v[k], 1e-6) << k;
+    }
+  }
+  for (ConicalFiles* r : {&low, &high}) {
+    const auto e = numbers(r->dir.read("energy_error.txt"));
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_LT(std::fabs(e[1]), 1e-9);
+    EXPECT_LT(std::fabs(e[2]), 1e-9);
+  }
+  ConicalFiles deep;
+  const RunResult res = cosine(deep, 20, "5.0").run();
+  EXPECT_FALSE(res.timed_out);
+  EXPECT_EQ(res.signal, 0);
+  EXPECT_EQ(res.status, 94);
+}
+
 TEST(ConicalGratingLine, ThicknessAndSlant) {
   struct Case {
     std::string line;

@@ -1,15 +1,18 @@
-// rcwa1d as a process in a temporary folder: the console records of the set-up, and
-// the message, pause and exit status of each family of failures; and both programs on
-// failures that must leave their files sound (write errors, inputs named as outputs,
-// results that are not finite).
+// rcwa1d as a process in a temporary folder: the console records of the set-up, the
+// message, pause and exit status of each family of failures, a cosine interface at high
+// order counts; and both programs on failures that must leave their files sound (write
+// errors, inputs named as outputs, results that are not finite).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,11 @@ struct RunFiles {
   }
   RunResult run(const std::vector<std::string>& args = {}, std::size_t memory_mb = 0) const {
     TempDir dir;
+    return run_in(dir, args, memory_mb);
+  }
+  // Runs in the caller's folder, whose result files outlive the run.
+  RunResult run_in(const TempDir& dir, const std::vector<std::string>& args = {},
+                   std::size_t memory_mb = 0) const {
     for (const auto& [name, text] : files) dir.write(name, text);
     return testing_support::run_program(testing_support::program_path("RCWA1D"), args, dir.dir(),
                                         "", 300.0, memory_mb);
@@ -225,6 +233,101 @@ TEST(Rcwa1dRun, Failures) {
     EXPECT_EQ(r.output.substr(r.output.size() - c.tail.size()), c.tail);
     EXPECT_EQ(r.status, c.status);
   }
+}
+
+// The numbers of a text, in order.
+std::vector<double> numbers(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<double> v;
+  std::string word;
+  while (in >> word) {
+    char* end = nullptr;
+    const double x = std::strtod(word.c_str(), &end);
+    if (end != word.c_str() && *end == '\0') v.push_back(x);
+  }
+  return v;
+}
+
+// The rows (order, TE, TM) of the all-orders file under the heading `head`, by order.
+std::map<int, std::vector<double>> result_rows(const std::string& text, const std::string& head) {
+  std::map<int, std::vector<double>> rows;
+  std::istringstream in(text);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == head) {
+      inside = true;
+    } else if (inside && line.empty()) {
+      break;
+    } else if (inside) {
+      const auto v = numbers(line);
+      rows[static_cast<int>(v.at(1))] = v;
+    }
+  }
+  return rows;
+}
+
+// A shallow cosine interface (y0 = 0.05, period 1.5, air over glass, wavelength 1, 10
+// degrees): at orders -120..120 its coupling needs J_m(z) up to m = 240 and |z| = 50,
+// and its efficiencies equal those at -60..60, with energy figures at rounding level.
+TEST(Rcwa1dRun, CosineInterfaceAtHighOrderCounts) {
+  auto cosine_run = [](int order, const std::string& y0, TempDir& dir) {
+    RunFiles f;
+    f.files["input.txt"] = "-" + std::to_string(order) + "\n" + std::to_string(order) +
+                           "\n10.0\n0.0\n1.0\nT\nT\n";
+    f.files["stack.txt"] =
+        "1D_Stack\n1.5\n1\n0\n(1.0,0.0)\n0.0\n0\n(1.5,0.0)\n0.0\n"
+        "3\n0\n(1.0,0.0)\n0\n(1.5,0.0)\n0.0\n" + y0 + "\n";
+    f.set_line("out.ctr", 0, "T");
+    f.set_line("out.ctr", 6, "-2 -2");
+    f.set_line("out.ctr", 7, "2 2");
+    return f.run_in(dir);
+  };
+  TempDir low, high;
+  ASSERT_EQ(cosine_run(60, "0.05", low).status, 1);
+  ASSERT_EQ(cosine_run(120, "0.05", high).status, 1);
+  for (const char* head : {"reflection", "transmission"}) {
+    SCOPED_TRACE(head);
+    const auto rl = result_rows(low.read("res.txt"), head);
+    const auto rh = result_rows(high.read("res.txt"), head);
+    ASSERT_EQ(rl.size(), 5u);
+    ASSERT_EQ(rh.size(), 5u);
+    for (const auto& [m, v] : rl) {
+      SCOPED_TRACE(m);
+      ASSERT_EQ(v.size(), 4u);
+      ASSERT_EQ(rh.at(m).size(), 4u);
+      EXPECT_NEAR(rh.at(m)[2], v[2], 1e-6);
+      EXPECT_NEAR(rh.at(m)[3], v[3], 1e-6);
+    }
+  }
+  EXPECT_NEAR(result_rows(high.read("res.txt"), "reflection").at(0)[2], 0.035083458, 1e-8);
+  for (TempDir* d : {&low, &high}) {
+    const auto e = numbers(d->read("energy_error.txt"));
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_LT(std::fabs(e[1]), 1e-9);
+    EXPECT_LT(std::fabs(e[2]), 1e-9);
+  }
+  // A cosine of peak-to-valley 0.12 of a period of 50 has Bessel arguments of about 50 on
+  // the real axis, where their power series cancels: the energy still balances.
+  TempDir wide;
+  RunFiles f;
+  f.files["input.txt"] = "-90\n90\n10.0\n0.0\n1.0\nT\nT\n";
+  f.files["stack.txt"] = "1D_Stack\n50.0\n1\n0\n(1.0,0.0)\n0.0\n0\n(1.5,0.0)\n0.0\n"
+                         "3\n0\n(1.0,0.0)\n0\n(1.5,0.0)\n0.0\n3.0\n";
+  f.set_line("out.ctr", 0, "T");
+  ASSERT_EQ(f.run_in(wide).status, 1);
+  const auto e = numbers(wide.read("energy_error.txt"));
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_LT(std::fabs(e[1]), 1e-3);
+  EXPECT_LT(std::fabs(e[2]), 1e-3);
+  // A deep cosine (y0 = 5, orders -20..20) needs J_m(z) beyond the double range
+  // (|z| up to 840): the run ends at once with the error of results that are not finite.
+  TempDir deep;
+  const RunResult r = cosine_run(20, "5.0", deep);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 94);
 }
 
 // The matrices of 400000001 orders cannot be held: the set-up stops the run with its
