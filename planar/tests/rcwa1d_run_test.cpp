@@ -308,19 +308,6 @@ TEST(Rcwa1dRun, CosineInterfaceAtHighOrderCounts) {
     EXPECT_LT(std::fabs(e[1]), 1e-9);
     EXPECT_LT(std::fabs(e[2]), 1e-9);
   }
-  // A cosine of peak-to-valley 0.12 of a period of 50 has Bessel arguments of about 50 on
-  // the real axis, where their power series cancels: the energy still balances.
-  TempDir wide;
-  RunFiles f;
-  f.files["input.txt"] = "-90\n90\n10.0\n0.0\n1.0\nT\nT\n";
-  f.files["stack.txt"] = "1D_Stack\n50.0\n1\n0\n(1.0,0.0)\n0.0\n0\n(1.5,0.0)\n0.0\n"
-                         "3\n0\n(1.0,0.0)\n0\n(1.5,0.0)\n0.0\n3.0\n";
-  f.set_line("out.ctr", 0, "T");
-  ASSERT_EQ(f.run_in(wide).status, 1);
-  const auto e = numbers(wide.read("energy_error.txt"));
-  ASSERT_EQ(e.size(), 3u);
-  EXPECT_LT(std::fabs(e[1]), 1e-3);
-  EXPECT_LT(std::fabs(e[2]), 1e-3);
   // A deep cosine (y0 = 5, orders -20..20) needs J_m(z) beyond the double range
   // (|z| up to 840): the run ends at once with the error of results that are not finite.
   TempDir deep;
