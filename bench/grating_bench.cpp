@@ -73,7 +73,6 @@ void solve_lamellar(int n, planar::PlanarRun& run) {
 }
 
 void BM_LamellarSolve(benchmark::State& state) {
-  numerics::lapack::use_single_thread();
   const int n = static_cast<int>(state.range(0));
   const double floor_s = zgeevx_seconds(n);
   double total = 0.0;
@@ -91,7 +90,6 @@ void BM_LamellarSolve(benchmark::State& state) {
 }
 
 void BM_Zgeevx(benchmark::State& state) {
-  numerics::lapack::use_single_thread();
   const int n = static_cast<int>(state.range(0));
   const CMatrix A0 = random_matrix(n);
   for (auto _ : state) {
