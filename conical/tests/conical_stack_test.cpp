@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "conical/tests/conical_fixture.h"
@@ -290,6 +291,54 @@ TEST(ConicalLayers, NormalIncidenceWithAnAzimuthIsFinite) {
   const ConicalRun run = run_stack(s);
   EXPECT_TRUE(all_finite(run.C));
   EXPECT_TRUE(all_finite(run.D));
+}
+
+// The films above a coupling layer, held back as the program does and joined with the
+// next coupling layer step by step or with the superstrate at once, give the R and T of
+// the films joined one by one (a lossy and a thick film with strongly decaying orders
+// among them), also when only the columns of order 0 are formed; the trace is the same.
+TEST(ConicalLayers, FilmsHeldBackGiveTheStateOfTheFilmsJoinedOneByOne) {
+  StackSpec s;
+  s.iomin = -5;
+  s.n = 11;
+  s.theta_deg = 25.0;
+  s.phi_deg = 35.0;
+  s.d_sup = 0.1;
+  s.layers = {film(cplx(1.7, 0.0), 0.1),
+              lamellar(cplx(1.0, 0.0), cplx(2.0, 0.0), 0.2, 0.6, 0.15),
+              film(cplx(1.38, 0.0), 0.12),
+              film(cplx(0.2, 3.5), 0.02),
+              cosine_profile(cplx(1.0, 0.0), cplx(1.5, 0.0), 0.1, 0.02),
+              film(cplx(1.45, 0.0), 0.4),
+              film(cplx(2.1, 0.01), 0.07),
+              film(cplx(1.2, 0.0), 0.0)};
+  auto solve = [&](bool defer, bool full) {
+    ConicalRun run = start_stack(s, true);
+    run.defer_films = defer;
+    run.full_matrices = full;
+    for (const LayerSpec& l : s.layers) join_layer(run, l);
+    finish_stack(run);
+    return run;
+  };
+  testing::internal::CaptureStdout();
+  const ConicalRun ref = solve(false, true);
+  const std::string ref_trace = testing::internal::GetCapturedStdout();
+  const int n = s.n, j0 = -s.iomin;
+  for (bool full : {true, false}) {
+    SCOPED_TRACE(full ? "all columns" : "columns of order 0");
+    testing::internal::CaptureStdout();
+    const ConicalRun run = solve(true, full);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ref_trace);
+    double diff = 0.0;
+    for (int j = 0; j < 2 * n; ++j) {
+      if (!full && j != j0 && j != n + j0) continue;
+      for (int i = 0; i < 2 * n; ++i)
+        diff = std::max(diff, std::max(std::abs(run.C(i, j) - ref.C(i, j)),
+                                       std::abs(run.D(i, j) - ref.D(i, j))));
+    }
+    EXPECT_LT(diff, 1e-12);
+    EXPECT_TRUE(run.films_above.empty());
+  }
 }
 
 // ---------------------------------------------------------------------------------
