@@ -316,13 +316,16 @@ void join_films_above_conical(ConicalRun& run) {
 // Joining a profiled interface. Below it the state is in field form in the fixed frame,
 // on medium 2's side of the reference plane; the coupling matrices give medium 2's
 // amplitudes (t_2, r_2) from medium 1's (t_1, r_1) in each order's TE/TM basis. So:
-//  1. rti_link_gen(Kc, Ks, -Ks, Kc): back to field form (f, h) in the order bases;
-//  2. rti_link_layer(I, diag(Y_2)): with f = t + r, h = Y_2 (t - r), C maps t_2 to r_2;
+//  1. the inverse step with (Kc, Ks, -Ks, Kc): back to field form (f, h) in the order
+//     bases (rti_link_blk, the rotation blocks being per-order 2 x 2);
+//  2. the inverse step with A = I, B = diag(Y_2) (rti_link_admittance): with f = t + r,
+//     h = Y_2 (t - r), C maps t_2 to r_2;
 //  3. rti_link_gen(M1, M2, M3, M4) of the de-interleaved coupling matrices: since
 //     t_2 = M1 t_1 + M2 r_1 and r_2 = M3 t_1 + M4 r_1, C now maps t_1 to r_1, and D
 //     (times M1 + M2 C) still maps to the transmitted amplitudes;
-//  4. rt_link_layer(I, diag(Y_1)): field form on medium 1's side;
-//  5. rt_link_gen(Kc, Ks, -Ks, Kc): the fixed frame again.
+//  4. the forward step with A = I, B = diag(Y_1) (rt_link_admittance): field form on
+//     medium 1's side;
+//  5. the forward step with (Kc, Ks, -Ks, Kc) (rt_link_blk): the fixed frame again.
 // A flat interface makes step 3 the continuity of f and h, so that steps 2 to 4 cancel.
 void join_profiled_interface_conical(ConicalRun& run, cplx eps_1, cplx eps_2, bool lpoly,
                                      const RVector& xs, const RVector& ys, double x0,
