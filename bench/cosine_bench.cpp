@@ -66,7 +66,6 @@ void solve_conical(int n, double y0) {
     conical::fourier_eps_piecewise_conical(2, v, RVector{0.75, 1.5}, n, E, A);
     conical::join_grating_layer_conical(run, E, A, 0.1, 0.0);
   }
-  conical::rotate_to_order_frames(run);
   conical::join_superstrate_conical(run);
   conical::scale_cross_blocks_conical(run);
   benchmark::DoNotOptimize(run.C.data());
@@ -82,7 +81,6 @@ double seconds_of(Solve solve) {
 // The cosine solve timed by the benchmark, the lamellar one (best of three) beside it.
 template <typename Solve>
 void cosine_against_lamellar(benchmark::State& state, Solve solve) {
-  numerics::lapack::use_single_thread();
   const int n = static_cast<int>(state.range(0));
   const double y0 = static_cast<double>(state.range(1)) / 100.0;
   double lamellar = 1e30;

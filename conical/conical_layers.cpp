@@ -7,6 +7,7 @@
 #include "numerics/lapack.h"
 #include "numerics/matrix_ops.h"
 #include "numerics/special.h"
+#include "planar/profiled.h"
 
 namespace conical {
 
@@ -75,25 +76,6 @@ cplx i_power(int m) {
     case 2: return cplx(-1.0, 0.0);
     default: return cplx(0.0, -1.0);
   }
-}
-
-// Coefficient of exp(i g y(x)) exp(i dk x) over one period of the polygon.
-cplx polygon_coefficient(cplx g, double dk, double perd, const RVector& xs, const RVector& ys,
-                         int ns) {
-  cplx sum(0.0, 0.0);
-  for (int u = 0; u + 1 < ns; ++u) {
-    const double x_a = xs[u], y_a = ys[u], x_b = xs[u + 1], y_b = ys[u + 1];
-    if (x_b == x_a) continue;
-    const double a = (y_b - y_a) / (x_b - x_a);
-    const double b = (y_a * x_b - y_b * x_a) / (x_b - x_a);
-    const cplx c = kI * (a * g + dk);
-    const cplx e = std::exp(kI * g * b);
-    if (c.real() == 0.0 && c.imag() == 0.0)
-      sum += (x_b - x_a) * e;
-    else
-      sum += e * (std::exp(c * x_b) - std::exp(c * x_a)) / c;
-  }
-  return sum / perd;
 }
 
 }  // namespace
@@ -319,7 +301,7 @@ void coupling_profile_conical(bool lsave, bool lpoly, const CVector& kz_1, const
 
   auto F = [&](cplx gk, int i, int j) -> cplx {
     const double dk = kx[j] - kx[i];
-    if (lpoly) return polygon_coefficient(gk, dk, perd, xs, ys, ns);
+    if (lpoly) return planar::polygon_coefficient(gk, dk, perd, xs, ys, ns);
     const int m = i - j;
     return i_power(m) * numerics::bessel_j(false, m, y0 * gk) * std::exp(kI * (x0 * dk));
   };

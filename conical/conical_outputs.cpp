@@ -326,11 +326,16 @@ int write_project_file(const RunConfig& cfg, const ConicalRun& run) {
   return f->close() ? 0 : planar::kStatusOutputWrite;
 }
 
-// True when every value that the run writes is finite: R and T, and the energy
-// figures, whose sums hold every efficiency of every order and pair (and so every
-// power factor).
+// True when every value that the run writes is finite: R and T (the whole matrices when
+// they were formed for the diffraction-matrix files, else their columns of incidence in
+// order 0, the only ones formed), and the energy figures, whose sums hold every
+// efficiency of every order and pair (and so every power factor).
 bool results_finite(const RunConfig& cfg, const ConicalRun& run) {
-  if (!planar::all_finite(run.C) || !planar::all_finite(run.D)) return false;
+  const int j0 = -run.iomin;
+  for (const CMatrix* M : {&run.C, &run.D})
+    if (run.full_matrices ? !planar::all_finite(*M)
+                          : !planar::columns_finite(*M, {j0, run.n + j0}))
+      return false;
   double sum_te = 0.0, sum_tm = 0.0;
   for (int j = 0; j < run.n; ++j) {
     for (const PairValues& e : {reflected_efficiencies(run, j), transmitted_efficiencies(run, j)}) {

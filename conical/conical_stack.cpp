@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
 #include "conical/conical_layers.h"
 #include "conical/period_block.h"
 #include "materials_io/text_records.h"
+#include "numerics/block_diag.h"
 #include "numerics/eigenmodes.h"
+#include "numerics/lapack.h"
 #include "numerics/matrix_ops.h"
 #include "numerics/recursion.h"
 #include "numerics/wavevectors.h"
@@ -27,6 +30,34 @@ void trace(const ConicalRun& run, const char* label) {
 // exp(i q d) as the complex exponential of (-Im q d, Re q d).
 cplx phase_factor(cplx q, double d) {
   return std::exp(cplx(-q.imag() * d, q.real() * d));
+}
+
+// propagate_conical on a block-diagonal state: only the block-diagonal elements, the
+// others being 0.
+void propagate_blocks(double d, const CVector& q1, const CVector& q2, CMatrix& C, CMatrix& D,
+                      int n) {
+  for (int i = 0; i < n; ++i) {
+    const int r[2] = {i, n + i};
+    const cplx e[2] = {phase_factor(q1[i], d), phase_factor(q2[i], d)};
+    for (int b = 0; b < 2; ++b)
+      for (int a = 0; a < 2; ++a) {
+        C(r[a], r[b]) *= e[a] * e[b];
+        D(r[a], r[b]) *= e[b];
+      }
+  }
+}
+
+// Y = (kz, kz/(-eps)), the admittances of both families of a homogeneous medium.
+void admittances_conical(const CVector& kz, cplx eps, CVector& Y, int n) {
+  for (int i = 0; i < n; ++i) {
+    Y[i] = kz[i];
+    Y[n + i] = kz[i] / (-eps);
+  }
+}
+
+// Gives each vector the length of a block-diagonal vector, 4n.
+void fit_blocks(int n, std::initializer_list<CVector*> vs) {
+  for (CVector* v : vs) v->resize(4 * static_cast<std::size_t>(n > 0 ? n : 0));
 }
 
 }  // namespace
@@ -59,24 +90,36 @@ void homogeneous_layer_conical(int n, CMatrix& Y, CMatrix& X, const CVector& kz,
   }
 }
 
-void rot_mat(int sgn, double phi_i, const RVector& kx, double ky, CMatrix& Q1, CMatrix& Q2,
-             CMatrix& Q3, CMatrix& Q4, int n, int n_mat) {
-  (void)n_mat;
+void rotation_blocks(int sgn, double phi_i, const RVector& kx, double ky, int n, CVector& Kc,
+                     CVector& Ks, CVector& Ksn) {
+  fit_blocks(n, {&Kc, &Ks, &Ksn});
   if (n < 1) return;
   RVector c, s;
   bool underflow = false;
   order_rotation_conical(sgn, phi_i, kx, ky, n, c, s, underflow);
   if (underflow) materials_io::console_message("error in rot_mat");
-  Q1.fill(cplx(0.0, 0.0));
-  Q2.fill(cplx(0.0, 0.0));
-  Q3.fill(cplx(0.0, 0.0));
-  Q4.fill(cplx(0.0, 0.0));
+  const cplx zero(0.0, 0.0);
   for (int j = 0; j < n; ++j) {
-    Q1(j, j) = Q1(n + j, n + j) = cplx(c[j], 0.0);
-    Q4(j, j) = Q4(n + j, n + j) = cplx(c[j], 0.0);
-    Q2(j, n + j) = Q2(n + j, j) = cplx(s[j], 0.0);
-    Q3(j, n + j) = Q3(n + j, j) = cplx(-s[j], 0.0);
+    const cplx cj(c[j], 0.0), sj(s[j], 0.0), msj(-s[j], 0.0);
+    Kc[j] = Kc[3 * n + j] = cj;
+    Kc[n + j] = Kc[2 * n + j] = zero;
+    Ks[j] = Ks[3 * n + j] = zero;
+    Ks[n + j] = Ks[2 * n + j] = sj;
+    Ksn[j] = Ksn[3 * n + j] = zero;
+    Ksn[n + j] = Ksn[2 * n + j] = msj;
   }
+}
+
+void rot_mat(int sgn, double phi_i, const RVector& kx, double ky, CMatrix& Q1, CMatrix& Q2,
+             CMatrix& Q3, CMatrix& Q4, int n, int n_mat) {
+  (void)n_mat;
+  if (n < 1) return;
+  CVector Kc, Ks, Ksn;
+  rotation_blocks(sgn, phi_i, kx, ky, n, Kc, Ks, Ksn);
+  numerics::blk_to_full(n, Kc, Q1);
+  numerics::blk_to_full(n, Ks, Q2);
+  numerics::blk_to_full(n, Ksn, Q3);
+  numerics::blk_to_full(n, Kc, Q4);
 }
 
 void propagate_conical(double d, const CVector& q1, const CVector& q2, CMatrix& C, CMatrix& D,
@@ -94,6 +137,28 @@ void propagate_conical(double d, const CVector& q1, const CVector& q2, CMatrix& 
     }
 }
 
+void homogeneous_blocks_vec(int n, cplx eps, double ky, const RVector& kx, const CVector& kz,
+                            CVector& M1, CVector& M2, CVector& M3, CVector& M4) {
+  fit_blocks(n, {&M1, &M2, &M3, &M4});
+  const cplx zero(0.0, 0.0);
+  for (int i = 0; i < n; ++i) {
+    const cplx u(kx[i] * ky, 0.0);
+    const cplx v = -(kz[i] * kz[i] + ky * ky);
+    M1[i] = -kz[i];
+    M1[n + i] = u;
+    M1[2 * n + i] = u;
+    M1[3 * n + i] = kz[i] * eps;
+    M2[i] = kz[i];
+    M2[n + i] = u;
+    M2[2 * n + i] = u;
+    M2[3 * n + i] = -kz[i] * eps;
+    M3[i] = M3[3 * n + i] = v;
+    M3[n + i] = M3[2 * n + i] = zero;
+    M4[i] = M4[3 * n + i] = v;
+    M4[n + i] = M4[2 * n + i] = zero;
+  }
+}
+
 void homogeneous_blocks_conical(int n, int n_mat, cplx eps, double ky, const RVector& kx,
                                 const CVector& kz, CMatrix& M1, CMatrix& M2, CMatrix& M3,
                                 CMatrix& M4) {
@@ -102,20 +167,13 @@ void homogeneous_blocks_conical(int n, int n_mat, cplx eps, double ky, const RVe
   numerics::scalar_mat(n_mat, M2, zero);
   numerics::scalar_mat(n_mat, M3, zero);
   numerics::scalar_mat(n_mat, M4, zero);
-  for (int i = 0; i < n; ++i) {
-    const cplx u(kx[i] * ky, 0.0);
-    const cplx v = -(kz[i] * kz[i] + ky * ky);
-    M1(i, i) = -kz[i];
-    M1(i, n + i) = u;
-    M1(n + i, i) = u;
-    M1(n + i, n + i) = kz[i] * eps;
-    M2(i, i) = kz[i];
-    M2(i, n + i) = u;
-    M2(n + i, i) = u;
-    M2(n + i, n + i) = -kz[i] * eps;
-    M3(i, i) = M3(n + i, n + i) = v;
-    M4(i, i) = M4(n + i, n + i) = v;
-  }
+  if (n < 1) return;
+  CVector V1, V2, V3, V4;
+  homogeneous_blocks_vec(n, eps, ky, kx, kz, V1, V2, V3, V4);
+  numerics::blk_to_full(n, V1, M1);
+  numerics::blk_to_full(n, V2, M2);
+  numerics::blk_to_full(n, V3, M3);
+  numerics::blk_to_full(n, V4, M4);
 }
 
 void halfspace_modes_conical(const CVector& kz, cplx eps, CMatrix& M1, CMatrix& M2,
@@ -151,7 +209,9 @@ void split_slanted_modes_conical(int n, CVector& W, CMatrix& VR) {
 double run_bytes_conical(int n) {
   if (n > std::numeric_limits<int>::max() / 12) return HUGE_VAL;
   const double dn = n, dm = 2.0 * dn;
-  const double matrices = (6.0 * dm * dm + 2.0 * dn * dn) * sizeof(cplx);
+  // The state, the mode matrices and the workspace's four scratch matrices (order 2n),
+  // two work matrices of order n.
+  const double matrices = (10.0 * dm * dm + 2.0 * dn * dn) * sizeof(cplx);
   const double vectors = dn * (2.0 * sizeof(double) + sizeof(int) + 4.0 * sizeof(cplx));
   return matrices + vectors;
 }
@@ -194,6 +254,8 @@ void start_run_conical(ConicalRun& run, int iomin, int n, double lambda, double 
   run.q2.assign(n, cplx(0.0, 0.0));
   run.S.resize(n);
   run.work.resize(n);
+  fit_blocks(n, {&run.V1, &run.V2, &run.V3, &run.V4});
+  run.blk_state = true;
 }
 
 void join_substrate_conical(ConicalRun& run, cplx nk_sub, double d_sub) {
@@ -206,43 +268,80 @@ void join_substrate_conical(ConicalRun& run, cplx nk_sub, double d_sub) {
   numerics::count_prop_orders(n, run.eps_sub.real(), run.k2, run.idx, run.nprop_sub,
                               run.ifirst_sub);
   homogeneous_layer_conical(n, run.C, run.D, run.kz_sub, run.eps_sub, d_sub);
+  run.blk_state = true;
 }
 
 void rotate_to_fixed_frame(ConicalRun& run) {
-  rot_mat(1, run.phi_i, run.kx, run.ky, run.M1, run.M2, run.M3, run.M4, run.n, run.n_mat);
+  const int n = run.n;
+  rotation_blocks(1, run.phi_i, run.kx, run.ky, n, run.V1, run.V2, run.V3);
   trace(run, "rt_link : rot");
-  numerics::rt_link_gen(run.M1, run.M2, run.M3, run.M4, run.C, run.D, run.n_mat);
+  // The forward step with A2 = B1 = Kc, A1 = Ks, B2 = -Ks.
+  if (run.blk_state)
+    numerics::rt_link_blk_diag(run.V1, run.V2, run.V3, run.V1, run.C, run.D, n);
+  else
+    numerics::rt_link_blk(run.V1, run.V2, run.V3, run.V1, run.C, run.D, n, &run.ws);
 }
 
-void join_homogeneous_layer_conical(ConicalRun& run, cplx eps, double d) {
+namespace {
+
+// The film's steps, with their trace labels when `labels`.
+void join_film_conical(ConicalRun& run, cplx eps, double d, bool labels) {
   const int n = run.n;
   CVector kz(n);
   numerics::calc_kz(n, true, eps, run.idx, run.k2, kz);
-  homogeneous_blocks_conical(n, run.n_mat, eps, run.ky, run.kx, kz, run.M1, run.M2, run.M3,
-                             run.M4);
+  homogeneous_blocks_vec(n, eps, run.ky, run.kx, kz, run.V1, run.V2, run.V3, run.V4);
   // The modes away from the substrate are (M2, M4), not (M1, -M3), once kx ky is not 0:
-  // the general steps are needed.
-  trace(run, "rti_link: g1 ");
-  numerics::rti_link_gen(run.M1, run.M2, run.M3, run.M4, run.C, run.D, run.n_mat);
-  propagate_conical(d, kz, kz, run.C, run.D, n, run.n_mat);
-  trace(run, "rt_link : g1");
-  numerics::rt_link_gen(run.M1, run.M2, run.M3, run.M4, run.C, run.D, run.n_mat);
+  // the general steps are needed, in their block-diagonal forms.
+  if (labels) trace(run, "rti_link: g1 ");
+  if (run.blk_state) {
+    numerics::rti_link_blk_diag(run.V1, run.V2, run.V3, run.V4, run.C, run.D, n);
+    propagate_blocks(d, kz, kz, run.C, run.D, n);
+  } else {
+    numerics::rti_link_blk(run.V1, run.V2, run.V3, run.V4, run.C, run.D, n, &run.ws);
+    propagate_conical(d, kz, kz, run.C, run.D, n, run.n_mat);
+  }
+  if (labels) trace(run, "rt_link : g1");
+  if (run.blk_state)
+    numerics::rt_link_blk_diag(run.V1, run.V2, run.V3, run.V4, run.C, run.D, n);
+  else
+    numerics::rt_link_blk(run.V1, run.V2, run.V3, run.V4, run.C, run.D, n, &run.ws);
+}
+
+}  // namespace
+
+void join_homogeneous_layer_conical(ConicalRun& run, cplx eps, double d) {
+  if (run.defer_films && !run.blk_state) {
+    trace(run, "rti_link: g1 ");
+    trace(run, "rt_link : g1");
+    run.films_above.push_back({eps, d});
+    return;
+  }
+  join_film_conical(run, eps, d, true);
+}
+
+void join_films_above_conical(ConicalRun& run) {
+  for (const numerics::Film& f : run.films_above) join_film_conical(run, f.eps, f.d, false);
+  run.films_above.clear();
 }
 
 // Joining a profiled interface. Below it the state is in field form in the fixed frame,
 // on medium 2's side of the reference plane; the coupling matrices give medium 2's
 // amplitudes (t_2, r_2) from medium 1's (t_1, r_1) in each order's TE/TM basis. So:
-//  1. rti_link_gen(Kc, Ks, -Ks, Kc): back to field form (f, h) in the order bases;
-//  2. rti_link_layer(I, diag(Y_2)): with f = t + r, h = Y_2 (t - r), C maps t_2 to r_2;
+//  1. the inverse step with (Kc, Ks, -Ks, Kc): back to field form (f, h) in the order
+//     bases (rti_link_blk, the rotation blocks being per-order 2 x 2);
+//  2. the inverse step with A = I, B = diag(Y_2) (rti_link_admittance): with f = t + r,
+//     h = Y_2 (t - r), C maps t_2 to r_2;
 //  3. rti_link_gen(M1, M2, M3, M4) of the de-interleaved coupling matrices: since
 //     t_2 = M1 t_1 + M2 r_1 and r_2 = M3 t_1 + M4 r_1, C now maps t_1 to r_1, and D
 //     (times M1 + M2 C) still maps to the transmitted amplitudes;
-//  4. rt_link_layer(I, diag(Y_1)): field form on medium 1's side;
-//  5. rt_link_gen(Kc, Ks, -Ks, Kc): the fixed frame again.
+//  4. the forward step with A = I, B = diag(Y_1) (rt_link_admittance): field form on
+//     medium 1's side;
+//  5. the forward step with (Kc, Ks, -Ks, Kc) (rt_link_blk): the fixed frame again.
 // A flat interface makes step 3 the continuity of f and h, so that steps 2 to 4 cancel.
 void join_profiled_interface_conical(ConicalRun& run, cplx eps_1, cplx eps_2, bool lpoly,
                                      const RVector& xs, const RVector& ys, double x0,
                                      double y0) {
+  join_films_above_conical(run);
   const int n = run.n, m = run.n_mat;
   CVector kz_1(n), kz_2(n);
   numerics::calc_kz(n, true, eps_1, run.idx, run.k2, kz_1);
@@ -265,18 +364,87 @@ void join_profiled_interface_conical(ConicalRun& run, cplx eps_1, cplx eps_2, bo
       P4(pr, pc) = run.M4(r, c);
     }
 
-  CMatrix Kc(m), Ks(m), Ksn(m), Kc2(m);
-  rot_mat(1, run.phi_i, run.kx, run.ky, Kc, Ks, Ksn, Kc2, n, m);
-  numerics::rti_link_gen(Kc, Ks, Ksn, Kc2, run.C, run.D, m);
+  run.blk_state = false;
+  rotation_blocks(1, run.phi_i, run.kx, run.ky, n, run.V1, run.V2, run.V3);
+  const CVector& Kc = run.V1;
+  const CVector& Ks = run.V2;
+  const CVector& Ksn = run.V3;
+  numerics::rti_link_blk(Kc, Ks, Ksn, Kc, run.C, run.D, n, &run.ws);
 
-  CMatrix I(m), Y(m), unused1(m), unused2(m);
-  halfspace_modes_conical(kz_2, eps_2, I, unused1, Y, unused2, n, m);
-  numerics::rti_link_layer(I, Y, run.C, run.D, m);
-  numerics::rti_link_gen(P1, P2, P3, P4, run.C, run.D, m);
-  halfspace_modes_conical(kz_1, eps_1, I, unused1, Y, unused2, n, m);
-  numerics::rt_link_layer(I, Y, run.C, run.D, m);
+  CVector Y(m);
+  admittances_conical(kz_2, eps_2, Y, n);
+  numerics::rti_link_admittance(Y, run.C, run.D, m, &run.ws);
+  numerics::rti_link_gen(P1, P2, P3, P4, run.C, run.D, m, &run.ws);
+  admittances_conical(kz_1, eps_1, Y, n);
+  numerics::rt_link_admittance(Y, run.C, run.D, m, &run.ws);
 
-  numerics::rt_link_gen(Kc, Ks, Ksn, Kc2, run.C, run.D, m);
+  numerics::rt_link_blk(Kc, Ks, Ksn, Kc, run.C, run.D, n, &run.ws);
+}
+
+void rti_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
+                      CMatrix& D, int n, numerics::Workspace* ws) {
+  if (n < 1) return;
+  const int m = 2 * n;
+  const std::size_t mm = static_cast<std::size_t>(m) * m;
+  numerics::Workspace local;
+  numerics::Workspace& w = numerics::use(ws, local);
+  const cplx one(1.0, 0.0), zero(0.0, 0.0);
+  // P = C(:, TE) M1(TE, :) and Q = C(:, TM) M1(TM, :): C M1 = P + Q, C J M1 = P - Q.
+  CMatrix& P = numerics::scratch(w.lu, m);
+  CMatrix& Q = numerics::scratch(w.rhs, m);
+  numerics::lapack::zgemm('N', 'N', m, m, n, one, C.data(), m, M1.data(), m, zero, P.data(), m);
+  numerics::lapack::zgemm('N', 'N', m, m, n, one, C.col(n), m, M1.data() + n, m, zero, Q.data(),
+                          m);
+  // W := B1 - C A1 = M3 + C J M1 J into P, Y := C A2 - B2 = C M1 - M3 into Q.
+  const cplx* m3 = M3.data();
+  cplx* p = P.data();
+  cplx* q = Q.data();
+  for (int c = 0; c < m; ++c) {
+    const cplx sign = c < n ? one : -one;
+    for (int r = 0; r < m; ++r) {
+      const std::size_t k = static_cast<std::size_t>(c) * m + r;
+      const cplx pk = p[k], qk = q[k];
+      p[k] = m3[k] + (pk - qk) * sign;
+      q[k] = (pk + qk) - m3[k];
+    }
+  }
+  numerics::lu_factor(m, P, w.ipiv);
+  numerics::lu_solve(m, P, w.ipiv, Q.data(), m);
+  numerics::copy_mat(m, C, Q);
+  // D := D (A1 C + A2) = D (M2 C + M1).
+  numerics::lapack::gemm(M2, C, Q);
+  cplx* y = Q.data();
+  const cplx* m1 = M1.data();
+  for (std::size_t k = 0; k < mm; ++k) y[k] += m1[k];
+  numerics::lapack::gemm(D, Q, P);
+  numerics::copy_mat(m, D, P);
+}
+
+void rt_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
+                     CMatrix& D, int n, numerics::Workspace* ws) {
+  if (n < 1) return;
+  const int m = 2 * n;
+  const std::size_t mm = static_cast<std::size_t>(m) * m;
+  numerics::Workspace local;
+  numerics::Workspace& w = numerics::use(ws, local);
+  const cplx one(1.0, 0.0), zero(0.0, 0.0);
+  // W := A1 C + A2 = M2 C + M1, factorised.
+  CMatrix& W = numerics::scratch(w.lu, m);
+  numerics::lapack::gemm(M2, C, W);
+  cplx* wp = W.data();
+  const cplx* m1 = M1.data();
+  for (std::size_t k = 0; k < mm; ++k) wp[k] += m1[k];
+  numerics::lu_factor(m, W, w.ipiv);
+  // C := B1 C + B2 = M3 (C + I), block row by block row of M3.
+  for (int i = 0; i < m; ++i) C(i, i) += 1.0;
+  CMatrix& Y = numerics::scratch(w.rhs, m);
+  numerics::lapack::zgemm('N', 'N', n, m, n, one, M3.data(), m, C.data(), m, zero, Y.data(), m);
+  numerics::lapack::zgemm('N', 'N', n, m, n, one, M3.col(n) + n, m, C.data() + n, m, zero,
+                          Y.data() + n, m);
+  numerics::copy_mat(m, C, Y);
+  cplx* T = numerics::room(w.trans, mm);
+  numerics::lu_solve_right(m, W, w.ipiv, C, T);
+  numerics::lu_solve_right(m, W, w.ipiv, D, T);
 }
 
 void join_grating_layer_conical(ConicalRun& run, const CMatrix& E, const CMatrix& A, double d,
@@ -289,43 +457,47 @@ void join_grating_layer_conical(ConicalRun& run, const CMatrix& E, const CMatrix
 
 void join_unslanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMatrix& A,
                                     double d) {
+  join_films_above_conical(run);
   const int n = run.n, m = run.n_mat;
+  run.blk_state = false;
   int info = 0;
   CMatrix Einv = E, Ainv = A;
-  numerics::inv_mat(n, Einv, info);
-  numerics::inv_mat(n, Ainv, info);
+  numerics::inv_mat(n, Einv, info, &run.ws);
+  numerics::inv_mat(n, Ainv, info, &run.ws);
 
   CMatrix M(n), V_te(n), V_tm(n);
   CVector W_te(n), W_tm(n);
   run.q1.assign(n, cplx(0.0, 0.0));
   run.q2.assign(n, cplx(0.0, 0.0));
   planar::eig_matrix_te(n, E, run.kx, M);
-  numerics::eig_modes(n, M, run.ky, run.q1, W_te, V_te);
+  numerics::eig_modes(n, M, run.ky, run.q1, W_te, V_te, &run.ws);
   planar::eig_matrix_tm(n, Einv, Ainv, run.kx, run.S, M);
-  numerics::eig_modes(n, M, run.ky, run.q2, W_tm, V_tm);
+  numerics::eig_modes(n, M, run.ky, run.q2, W_tm, V_tm, &run.ws);
   field_blocks_grating_conical(n, m, V_te, V_tm, W_te, W_tm, A, Einv, Ainv, run.ky, run.kx,
                                run.S, run.work, run.q1, run.q2, run.M1, run.M2, run.M3, run.M4);
 
   trace(run, "rti_link: g45");
-  numerics::rti_link_gen(run.M1, run.M2, run.M3, run.M4, run.C, run.D, m);
+  rti_link_grating(run.M1, run.M2, run.M3, run.C, run.D, n, &run.ws);
   propagate_conical(d, run.q1, run.q2, run.C, run.D, n, m);
   trace(run, "rt_link : g45");
-  numerics::rt_link_gen(run.M1, run.M2, run.M3, run.M4, run.C, run.D, m);
+  rt_link_grating(run.M1, run.M2, run.M3, run.C, run.D, n, &run.ws);
 }
 
 void join_slanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMatrix& A, double d,
                                   double slant_deg) {
+  join_films_above_conical(run);
   const int n = run.n, m = run.n_mat, N = 4 * n;
+  run.blk_state = false;
   int info = 0;
   CMatrix Einv = E, Ainv = A;
-  numerics::inv_mat(n, Einv, info);
-  numerics::inv_mat(n, Ainv, info);
+  numerics::inv_mat(n, Einv, info, &run.ws);
+  numerics::inv_mat(n, Ainv, info, &run.ws);
 
   const double sigma = slant_deg * period_block.pi / 180.0;
   CMatrix M(N), V(N);
   CVector W(N);
   eigen_matrix_conical(n, E, Einv, Ainv, sigma, run.ky, run.kx, M);
-  numerics::eig_gen_sorted(1, N, M, W, V);
+  numerics::eig_gen_sorted(1, N, M, W, V, &run.ws);
   split_slanted_modes_conical(n, W, V);
 
   run.q1.assign(W.begin(), W.begin() + m);
@@ -339,10 +511,10 @@ void join_slanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMatr
     }
 
   trace(run, "rti_link: g45");
-  numerics::rti_link_gen(run.M1, run.M2, run.M3, run.M4, run.C, run.D, m);
+  numerics::rti_link_gen(run.M1, run.M2, run.M3, run.M4, run.C, run.D, m, &run.ws);
   planar::propagate_slanted(d / std::cos(sigma), run.q2, run.q1, run.C, run.D, m);
   trace(run, "rt_link : g45");
-  numerics::rt_link_gen(run.M1, run.M2, run.M3, run.M4, run.C, run.D, m);
+  numerics::rt_link_gen(run.M1, run.M2, run.M3, run.M4, run.C, run.D, m, &run.ws);
 
   // The layer's modes are expressed in x - z tan(slant): above it the orders carry the
   // phase of the lateral shift d tan(slant), which is taken out again here.
@@ -358,18 +530,65 @@ void join_slanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMatr
   }
 }
 
-void rotate_to_order_frames(ConicalRun& run) {
-  rot_mat(1, run.phi_i, run.kx, run.ky, run.M1, run.M2, run.M3, run.M4, run.n, run.n_mat);
-  trace(run, "rt_link : rot");
-  numerics::rti_link_gen(run.M1, run.M2, run.M3, run.M4, run.C, run.D, run.n_mat);
-}
-
 void join_superstrate_conical(ConicalRun& run) {
-  halfspace_modes_conical(run.kz_sup, run.eps_sup, run.M1, run.M2, run.M3, run.M4, run.n,
-                          run.n_mat);
+  const int n = run.n;
+  rotation_blocks(1, run.phi_i, run.kx, run.ky, n, run.V1, run.V2, run.V3);
+  trace(run, "rt_link : rot");
   trace(run, "rti_link: sup");
-  numerics::rti_link_layer(run.M1, run.M3, run.C, run.D, run.n_mat);
-  propagate_conical(run.d_sup, run.kz_sup, run.kz_sup, run.C, run.D, run.n, run.n_mat);
+  // In each order's basis the superstrate's modes are A = I, B = diag(Y); the rotation's
+  // fields f = Kc f' + Ks h', h = -Ks f' + Kc h' give them in the fixed frame:
+  // A2 = Kc + Ks Y, B2 = -Ks + Kc Y toward the substrate, A1 = Kc - Ks Y, B1 = -Ks - Kc Y
+  // away from it.
+  CVector A2, A1, B2, B1;
+  fit_blocks(n, {&A2, &A1, &B2, &B1});
+  for (int i = 0; i < n; ++i) {
+    const cplx c = run.V1[i], s = run.V2[n + i];
+    const cplx y1 = run.kz_sup[i], y2 = run.kz_sup[i] / (-run.eps_sup);
+    const cplx sy1 = s * y1, sy2 = s * y2, cy1 = c * y1, cy2 = c * y2;
+    A2[i] = c;
+    A2[n + i] = sy2;
+    A2[2 * n + i] = sy1;
+    A2[3 * n + i] = c;
+    B2[i] = cy1;
+    B2[n + i] = -s;
+    B2[2 * n + i] = -s;
+    B2[3 * n + i] = cy2;
+    A1[i] = c;
+    A1[n + i] = -sy2;
+    A1[2 * n + i] = -sy1;
+    A1[3 * n + i] = c;
+    B1[i] = -cy1;
+    B1[n + i] = -s;
+    B1[2 * n + i] = -s;
+    B1[3 * n + i] = -cy2;
+  }
+  if (run.blk_state) {
+    numerics::rti_link_blk_diag(A2, A1, B2, B1, run.C, run.D, n);
+    propagate_blocks(run.d_sup, run.kz_sup, run.kz_sup, run.C, run.D, n);
+    return;
+  }
+  const int j0 = -run.iomin;
+  const IVector order0{j0, n + j0};
+  const IVector* cols = run.full_matrices ? nullptr : &order0;
+  if (run.films_above.empty()) {
+    numerics::rti_link_blk(A2, A1, B2, B1, run.C, run.D, n, &run.ws, cols);
+  } else {
+    std::vector<numerics::MediumModes> films;
+    std::vector<CVector> e;
+    CVector kz(n);
+    for (const numerics::Film& f : run.films_above) {
+      numerics::calc_kz(n, true, f.eps, run.idx, run.k2, kz);
+      numerics::MediumModes m;
+      homogeneous_blocks_vec(n, f.eps, run.ky, run.kx, kz, m.A2, m.A1, m.B2, m.B1);
+      films.push_back(m);
+      CVector ef(n);
+      for (int i = 0; i < n; ++i) ef[i] = phase_factor(kz[i], f.d);
+      e.push_back(ef);
+    }
+    numerics::rti_link_films(n, 2, films, e, {A2, A1, B2, B1}, run.C, run.D, &run.ws, cols);
+    run.films_above.clear();
+  }
+  propagate_conical(run.d_sup, run.kz_sup, run.kz_sup, run.C, run.D, n, run.n_mat);
 }
 
 void scale_cross_blocks_conical(ConicalRun& run) {

@@ -5,7 +5,11 @@
 // column = incident order; blocks EE, EM, ME, MM as rows/columns TE 0..n-1, TM n..2n-1).
 #pragma once
 
+#include <vector>
+
 #include "numerics/cmatrix.h"
+#include "numerics/film_stack.h"
+#include "numerics/workspace.h"
 
 namespace conical {
 
@@ -42,8 +46,24 @@ struct ConicalRun {
 
   CMatrix C, D;               // stack state, order 2n
   CMatrix M1, M2, M3, M4;     // mode matrices, order 2n
+  CVector V1, V2, V3, V4;     // block-diagonal mode matrices (4n numbers, numerics/block_diag.h)
   CVector q1, q2;             // propagation constants of a grating layer
   CMatrix S, work;            // n x n work matrices
+  numerics::Workspace ws;     // scratch of the steps, inversions and eigen solutions
+
+  // True while C and D are block-diagonal (each order coupled only with itself), from the
+  // substrate until the first layer that couples the orders: the steps then work on the
+  // blocks alone.
+  bool blk_state = true;
+  // False when the results read only the columns of incidence in order 0 of R and T (no
+  // diffraction-matrix file): the superstrate step then forms only those two columns.
+  bool full_matrices = true;
+  // When set, a homogeneous film joined after the first coupling layer is held back in
+  // films_above (its trace labels written) until the next coupling layer joins it step by
+  // step or the superstrate step joins all of them at once; until then C and D are the
+  // state below the films held back.
+  bool defer_films = false;
+  std::vector<numerics::Film> films_above;
 };
 
 // kx(j) = (iomin + j) K / k_div + kx0, k2(j) = kx(j)^2 + ky^2, idx(j) = j.
@@ -57,6 +77,9 @@ void homogeneous_layer_conical(int n, CMatrix& Y, CMatrix& X, const CVector& kz,
 // "error in rot_mat" when an order's |(kx, ky)| is 0 although kx or ky is not.
 void rot_mat(int sgn, double phi_i, const RVector& kx, double ky, CMatrix& Q1, CMatrix& Q2,
              CMatrix& Q3, CMatrix& Q4, int n, int n_mat);
+// The same blocks Kc, Ks and -Ks as block-diagonal vectors, with the same warning.
+void rotation_blocks(int sgn, double phi_i, const RVector& kx, double ky, int n, CVector& Kc,
+                     CVector& Ks, CVector& Ksn);
 // C(r, c) *= e(r) e(c), D(r, c) *= e(c), e = (exp(i q1 d), exp(i q2 d)).
 void propagate_conical(double d, const CVector& q1, const CVector& q2, CMatrix& C, CMatrix& D,
                        int n, int n_mat);
@@ -66,14 +89,17 @@ void propagate_conical(double d, const CVector& q1, const CVector& q2, CMatrix& 
 void homogeneous_blocks_conical(int n, int n_mat, cplx eps, double ky, const RVector& kx,
                                 const CVector& kz, CMatrix& M1, CMatrix& M2, CMatrix& M3,
                                 CMatrix& M4);
+// The same four matrices as block-diagonal vectors.
+void homogeneous_blocks_vec(int n, cplx eps, double ky, const RVector& kx, const CVector& kz,
+                            CVector& M1, CVector& M2, CVector& M3, CVector& M4);
 // Half-space in the TE/TM basis: M1 = M2 = I, M3 = diag(kz, kz/(-eps)), M4 = -M3.
 void halfspace_modes_conical(const CVector& kz, cplx eps, CMatrix& M1, CMatrix& M2,
                              CMatrix& M3, CMatrix& M4, int n, int n_mat);
 
 // Bytes of the arrays that a run of n orders holds from start_run_conical on (six
-// matrices of order 2n, two of order n, seven vectors), as a real so that no count can
-// overflow; +infinity when the workspace 3N of a slanted layer's eigenproblem (order
-// N = 4n) is beyond a 32-bit integer.
+// matrices of order 2n and the four scratch matrices of its workspace, two of order n,
+// seven vectors), as a real so that no count can overflow; +infinity when the workspace
+// 3N of a slanted layer's eigenproblem (order N = 4n) is beyond a 32-bit integer.
 double run_bytes_conical(int n);
 
 // Driver steps, in the order of a run (perd and pi from period_block; angles in radians).
@@ -84,8 +110,11 @@ void start_run_conical(ConicalRun& run, int iomin, int n, double lambda, double 
 void join_substrate_conical(ConicalRun& run, cplx nk_sub, double d_sub);
 // The state into the fixed frame.
 void rotate_to_fixed_frame(ConicalRun& run);
-// A homogeneous film of scaled permittivity eps and thickness d.
+// A homogeneous film of scaled permittivity eps and thickness d (held back when
+// defer_films, see there).
 void join_homogeneous_layer_conical(ConicalRun& run, cplx eps, double d);
+// The films held back, joined step by step.
+void join_films_above_conical(ConicalRun& run);
 // A profiled interface between medium 1 (eps_1, above) and medium 2 (eps_2, below): a
 // polygon (lpoly, points xs, ys) or a cosine (x0, y0).
 void join_profiled_interface_conical(ConicalRun& run, cplx eps_1, cplx eps_2, bool lpoly,
@@ -99,9 +128,17 @@ void join_unslanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMa
                                     double d);
 void join_slanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMatrix& A, double d,
                                   double slant_deg);
-// The state back into each order's TE/TM basis.
-void rotate_to_order_frames(ConicalRun& run);
-// The superstrate step: amplitude form in the superstrate.
+// rti_link_gen and rt_link_gen (order 2n) with the mode matrices of an unslanted grating
+// layer, M1 .. M4 of field_blocks_grating_conical, whose structure saves products:
+// M2 = -J M1 J with J = diag(I, -I), and M4 = M3 with zero off-diagonal blocks.
+void rti_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
+                      CMatrix& D, int n, numerics::Workspace* ws = nullptr);
+void rt_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
+                     CMatrix& D, int n, numerics::Workspace* ws = nullptr);
+// The state back into each order's TE/TM basis and the superstrate step, as one inverse
+// step with the superstrate's modes in the fixed frame (its TE/TM modes of each order
+// rotated): amplitude form in the superstrate. Only the columns of order 0 of both
+// families are formed unless full_matrices (the other elements are then NaN).
 void join_superstrate_conical(ConicalRun& run);
 // Cross-polarisation blocks of R by k0 nk_sup and of T by k0: afterwards C = R, D = T.
 void scale_cross_blocks_conical(ConicalRun& run);

@@ -69,6 +69,8 @@ Outcome solve_stack_conical(const planar::RunConfig& cfg,
   double d_sub = 0.0;
   if (materials_io::failed(stack->read({d_sub}))) return d.fail(SetupMsg::thickness);
 
+  run.full_matrices = cfg.out_mat[0][0] != '0' || cfg.out_mat[2][0] != '0';
+  run.defer_films = true;
   join_substrate_conical(run, nk_sub, d_sub);
   rotate_to_fixed_frame(run);
 
@@ -85,7 +87,6 @@ Outcome solve_stack_conical(const planar::RunConfig& cfg,
   src.sequence.reset();
   stack.reset();
 
-  rotate_to_order_frames(run);
   join_superstrate_conical(run);
   scale_cross_blocks_conical(run);
   return std::nullopt;

@@ -11,6 +11,7 @@
 #include <array>
 
 #include "numerics/cmatrix.h"
+#include "numerics/workspace.h"
 
 namespace numerics {
 
@@ -40,6 +41,31 @@ void blk_stack_fwd_gen(const CVector& A2, const CVector& A1, const CVector& B2,
 // Inverse recursion step, block-diagonal form: C := (B1 - C A1)^-1 (C A2 - B2) with the
 // rest of C cleared; then bd(D) := bd(D)(A1 C + A2) with the new C, the rest of D kept.
 void blk_stack_bwd_gen(const CVector& A2, const CVector& A1, const CVector& B2,
+                       const CVector& B1, CMatrix& C, CMatrix& D, int n);
+
+// Forms for the conical mode matrices that are block-diagonal (rotations between the
+// frames, homogeneous media), with each order's 2 x 2 matrix used as it is: no
+// determinant guard, so that a singular order gives non-finite values as the full steps do.
+
+// M := the full matrix (order 2n) of V: its block-diagonal elements, 0 elsewhere.
+void blk_to_full(int n, const CVector& V, CMatrix& M);
+// out := Q V and out := V Q for a full Q of order 2n, in O(n^2); out may be Q.
+void full_times_blk(int n, const CMatrix& Q, const CVector& V, CMatrix& out);
+void blk_times_full(int n, const CVector& V, const CMatrix& Q, CMatrix& out);
+// rt_link_gen and rti_link_gen with block-diagonal mode matrices on a full state (C, D of
+// order 2n): the products with the mode matrices cost O(n^2), the matrix of the formula is
+// solved with its LU factors. rti_link_blk forms only the columns `cols` of the new C and
+// D when given (every other element then NaN), as rti_link_admittance does.
+void rt_link_blk(const CVector& A2, const CVector& A1, const CVector& B2, const CVector& B1,
+                 CMatrix& C, CMatrix& D, int n, Workspace* ws = nullptr);
+void rti_link_blk(const CVector& A2, const CVector& A1, const CVector& B2, const CVector& B1,
+                  CMatrix& C, CMatrix& D, int n, Workspace* ws = nullptr,
+                  const IVector* cols = nullptr);
+// The same steps on a block-diagonal state, in O(n): only the block-diagonal elements of C
+// and D are read and written, the others stay as they are.
+void rt_link_blk_diag(const CVector& A2, const CVector& A1, const CVector& B2,
+                      const CVector& B1, CMatrix& C, CMatrix& D, int n);
+void rti_link_blk_diag(const CVector& A2, const CVector& A1, const CVector& B2,
                        const CVector& B1, CMatrix& C, CMatrix& D, int n);
 
 }  // namespace numerics

@@ -29,6 +29,14 @@ class CMatrix {
     a_.assign(static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_), cplx(0.0, 0.0));
   }
 
+  // Sets the order without clearing: for scratch matrices, whose storage is kept when the
+  // order shrinks and grows again, so that reuse allocates nothing. The elements' values
+  // are unspecified afterwards.
+  void set_order(int n) {
+    n_ = n > 0 ? n : 0;
+    a_.resize(static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_));
+  }
+
   int order() const { return n_; }
   std::size_t size() const { return a_.size(); }
   cplx* data() { return a_.data(); }

@@ -20,20 +20,18 @@ const double kQFloor = static_cast<double>(1e-10f);
 const double kRealBound = 1e-10;
 
 // ZGEEVX with right eigenvectors only, no balancing and no condition numbers; the
-// workspace is the minimal one plus N (LWORK = 3N, 2N reals). Returns INFO.
-int solve_eigen(int N, CMatrix& M, CVector& W, CMatrix& VR) {
+// workspace is the minimal one plus N (LWORK = 3N, 2N reals). The left eigenvectors are
+// not referenced with JOBVL = 'N', so VL is a single number. Returns INFO.
+int solve_eigen(int N, CMatrix& M, CVector& W, CMatrix& VR, Workspace& ws) {
   if (static_cast<int>(W.size()) < N) W.resize(N);
   if (VR.order() != N) VR.resize(N);
   const std::size_t n = static_cast<std::size_t>(N);
-  CMatrix VL(N);
-  RVector scale(n), rconde(n), rcondv(n);
-  CVector work(3 * n);
-  RVector rwork(2 * n);
+  cplx vl(0.0, 0.0);
   int ilo = 0, ihi = 0, info = 0;
   double abnrm = 0.0;
-  lapack::zgeevx('N', 'N', 'V', 'N', N, M.data(), N, W.data(), VL.data(), N, VR.data(), N, ilo,
-                 ihi, scale.data(), abnrm, rconde.data(), rcondv.data(), work.data(), 3 * N,
-                 rwork.data(), info);
+  lapack::zgeevx('N', 'N', 'V', 'N', N, M.data(), N, W.data(), &vl, 1, VR.data(), N, ilo, ihi,
+                 room(ws.eig_scale, n), abnrm, room(ws.eig_rconde, n), room(ws.eig_rcondv, n),
+                 room(ws.eig_work, 3 * n), 3 * N, room(ws.eig_rwork, 2 * n), info);
   return info;
 }
 
@@ -52,9 +50,12 @@ void insertion_sort(IVector& pos, int first, int last, Key key) {
 
 }  // namespace
 
-void eig_modes(int N, CMatrix& M, double ky, CVector& q, CVector& W, CMatrix& VR) {
+void eig_modes(int N, CMatrix& M, double ky, CVector& q, CVector& W, CMatrix& VR,
+               Workspace* ws) {
   if (N < 1) return;
-  if (solve_eigen(N, M, W, VR) != 0) platform::console_line("  error during eigenroutine");
+  Workspace local;
+  if (solve_eigen(N, M, W, VR, use(ws, local)) != 0)
+    platform::console_line("  error during eigenroutine");
   if (static_cast<int>(q.size()) < N) q.resize(N);
   const double ky2 = ky * ky;
   for (int j = 0; j < N; ++j) {
@@ -68,9 +69,11 @@ void eig_modes(int N, CMatrix& M, double ky, CVector& q, CVector& W, CMatrix& VR
   }
 }
 
-void eig_gen_sorted(int /*unused_flag*/, int N, CMatrix& M, CVector& W, CMatrix& VR) {
+void eig_gen_sorted(int /*unused_flag*/, int N, CMatrix& M, CVector& W, CMatrix& VR,
+                    Workspace* ws) {
   if (N < 1) return;
-  solve_eigen(N, M, W, VR);
+  Workspace local;
+  solve_eigen(N, M, W, VR, use(ws, local));
   sort_modes(N, W, VR);
 }
 

@@ -4,15 +4,19 @@
 #pragma once
 
 #include "numerics/cmatrix.h"
+#include "numerics/workspace.h"
 
 namespace numerics {
 
 // Eigenvalues W, right eigenvectors VR and propagation constants q (q^2 = -(W + ky^2),
 // Im q >= 0) of the eigen-matrix M of order N; M is destroyed. A solver failure
-// prints " error during eigenroutine" and the run goes on.
-void eig_modes(int N, CMatrix& M, double ky, CVector& q, CVector& W, CMatrix& VR);
+// prints " error during eigenroutine" and the run goes on. The solver's scratch comes from
+// ws when one is given.
+void eig_modes(int N, CMatrix& M, double ky, CVector& q, CVector& W, CMatrix& VR,
+               Workspace* ws = nullptr);
 // Eigenvalues and eigenvectors of M (order N, destroyed), ordered by sort_modes.
-void eig_gen_sorted(int unused_flag, int N, CMatrix& M, CVector& W, CMatrix& VR);
+void eig_gen_sorted(int unused_flag, int N, CMatrix& M, CVector& W, CMatrix& VR,
+                    Workspace* ws = nullptr);
 // Orders a mode set: the complex eigenvalues (|Im W| > 1e-10) ascending by Im W and the
 // real ones ascending by Re W, then paired so that the first half holds the smaller
 // halves of both groups ascending and the second half their larger halves descending

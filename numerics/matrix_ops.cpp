@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "numerics/lapack.h"
@@ -18,6 +19,19 @@ namespace numerics {
 namespace {
 
 std::size_t count(int n) { return static_cast<std::size_t>(n) * static_cast<std::size_t>(n); }
+
+// dst := src^T for column-major matrices of order n, in tiles that stay in the cache.
+void transpose(int n, const cplx* src, cplx* dst) {
+  constexpr int kTile = 32;
+  const std::size_t ld = static_cast<std::size_t>(n);
+  for (int j0 = 0; j0 < n; j0 += kTile)
+    for (int i0 = 0; i0 < n; i0 += kTile) {
+      const int j1 = j0 + kTile < n ? j0 + kTile : n;
+      const int i1 = i0 + kTile < n ? i0 + kTile : n;
+      for (int j = j0; j < j1; ++j)
+        for (int i = i0; i < i1; ++i) dst[i * ld + j] = src[j * ld + i];
+    }
+}
 
 // The product C := A B of the plain loop, on the interleaved (real, imaginary) numbers
 // of column-major matrices of order n. Every C(i, j) starts at 0 and adds, for k in
@@ -152,7 +166,7 @@ __attribute__((target("avx"))) void mul_mat_avx(int n, const double* a, const do
 
 }  // namespace
 
-void inv_mat(int n, CMatrix& A, int& info) {
+void inv_mat(int n, CMatrix& A, int& info, Workspace* ws) {
   info = 0;
   if (n == 0) return;
   if (n < 0) {
@@ -160,18 +174,21 @@ void inv_mat(int n, CMatrix& A, int& info) {
     info = -2;
     return;
   }
-  std::vector<int> ipiv(static_cast<std::size_t>(n));
-  CMatrix X(n);
+  Workspace local;
+  Workspace& w = use(ws, local);
+  int* ipiv = room(w.ipiv, static_cast<std::size_t>(n));
+  CMatrix& X = scratch(w.inv, n);
   X.set_identity();
-  lapack::zgetrf(n, n, A.data(), n, ipiv.data(), info);
+  lapack::zgetrf(n, n, A.data(), n, ipiv, info);
   // The solve runs whatever the factorisation reported, and its status replaces it:
   // a singular matrix comes back with non-finite elements and no report.
-  lapack::zgetrs('N', n, n, A.data(), n, ipiv.data(), X.data(), n, info);
+  lapack::zgetrs('N', n, n, A.data(), n, ipiv, X.data(), n, info);
   // Column by column: n * n elements can be more than a 32-bit count holds.
   for (int j = 0; j < n; ++j) lapack::zcopy(n, X.col(j), 1, A.col(j), 1);
 }
 
-void inv_comb_mat(int n, double c, double s, const CMatrix& P, const CMatrix& Q, CMatrix& M) {
+void inv_comb_mat(int n, double c, double s, const CMatrix& P, const CMatrix& Q, CMatrix& M,
+                  Workspace* ws) {
   if (n <= 0) return;
   const double c2 = c * c;
   const double s2 = s * s;
@@ -182,7 +199,41 @@ void inv_comb_mat(int n, double c, double s, const CMatrix& P, const CMatrix& Q,
   for (std::size_t k = 0; k < nn; ++k)
     m[k] = cplx(c2 * p[k].real() + s2 * q[k].real(), c2 * p[k].imag() + s2 * q[k].imag());
   int info = 0;
-  inv_mat(n, M, info);
+  inv_mat(n, M, info, ws);
+}
+
+void lu_factor(int n, CMatrix& M, IVector& ipiv) {
+  if (n <= 0) return;
+  int info = 0;
+  lapack::zgetrf(n, n, M.data(), n, room(ipiv, static_cast<std::size_t>(n)), info);
+}
+
+void lu_solve(int n, const CMatrix& LU, const IVector& ipiv, cplx* B, int nrhs) {
+  if (n <= 0 || nrhs <= 0) return;
+  int info = 0;
+  lapack::zgetrs('N', n, nrhs, LU.data(), n, ipiv.data(), B, n, info);
+}
+
+void positive_zeros(std::size_t count, cplx* x) {
+  for (std::size_t k = 0; k < count; ++k) x[k] += cplx(0.0, 0.0);
+}
+
+void set_columns(int n, const IVector& cols, const cplx* X, CMatrix& M) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  M.fill(cplx(nan, nan));
+  const std::size_t ld = static_cast<std::size_t>(n);
+  for (std::size_t k = 0; k < cols.size(); ++k) {
+    cplx* m = M.col(cols[k]);
+    for (int i = 0; i < n; ++i) m[i] = X[k * ld + i];
+  }
+}
+
+void lu_solve_right(int n, const CMatrix& LU, const IVector& ipiv, CMatrix& X, cplx* T) {
+  if (n <= 0) return;
+  transpose(n, X.data(), T);
+  int info = 0;
+  lapack::zgetrs('T', n, n, LU.data(), n, ipiv.data(), T, n, info);
+  transpose(n, T, X.data());
 }
 
 void mul_mat(int n, const CMatrix& A, const CMatrix& B, CMatrix& C) {

@@ -4,14 +4,36 @@
 // n <= 0 except where stated.
 #pragma once
 
+#include <cstddef>
+
 #include "numerics/cmatrix.h"
+#include "numerics/workspace.h"
 
 namespace numerics {
 
-// A := A^-1 by ZGETRF and ZGETRS against the identity; info is the solve's status.
-void inv_mat(int n, CMatrix& A, int& info);
+// A := A^-1 by ZGETRF and ZGETRS against the identity; info is the solve's status. The
+// pivots and the identity are taken from ws when one is given.
+void inv_mat(int n, CMatrix& A, int& info, Workspace* ws = nullptr);
 // M := (c^2 P + s^2 Q)^-1.
-void inv_comb_mat(int n, double c, double s, const CMatrix& P, const CMatrix& Q, CMatrix& M);
+void inv_comb_mat(int n, double c, double s, const CMatrix& P, const CMatrix& Q, CMatrix& M,
+                  Workspace* ws = nullptr);
+
+// Solves with LU factors, for the steps that need a product with an inverse rather than
+// the inverse itself. A singular matrix is not reported: its solutions are not finite.
+// M := its LU factors (ZGETRF); ipiv receives the n pivots.
+void lu_factor(int n, CMatrix& M, IVector& ipiv);
+// B := M^-1 B for the nrhs columns of B (leading dimension n), M given by its LU factors.
+void lu_solve(int n, const CMatrix& LU, const IVector& ipiv, cplx* B, int nrhs);
+// X := X M^-1 for the matrix X of order n (M^T X^T = X^T solved by ZGETRS); T is scratch of
+// n n numbers.
+void lu_solve_right(int n, const CMatrix& LU, const IVector& ipiv, CMatrix& X, cplx* T);
+// x := x + 0 for count numbers: exact zeros of a solution become +0, as a product gives
+// them (its sums start at +0), and nothing else changes. The sign of a zero amplitude
+// decides the phase written for an order that carries nothing.
+void positive_zeros(std::size_t count, cplx* x);
+// M := the columns X(:, k) (leading dimension n) at the columns cols[k] of M, every other
+// element NaN: the result of a step that forms only what is read of it.
+void set_columns(int n, const IVector& cols, const cplx* X, CMatrix& M);
 // C := A B by plain loops; C must differ from A and B.
 void mul_mat(int n, const CMatrix& A, const CMatrix& B, CMatrix& C);
 // M := s I.

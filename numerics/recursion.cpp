@@ -44,64 +44,89 @@ void copy_all(int n, CMatrix& dst, const CMatrix& src) {
 // Admittance of one order: kz for TE, kz / (-eps) for TM.
 cplx admittance(bool l_te, cplx kz, cplx eps) { return l_te ? kz : kz / (-eps); }
 
-}  // namespace
-
-void rt_link_gen(const CMatrix& A2, const CMatrix& A1, const CMatrix& B2, const CMatrix& B1,
-                 CMatrix& C, CMatrix& D, int n) {
-  if (n <= 0) return;
-  CMatrix W1(n);
-  CMatrix W2(n);
-  int info = 0;
-  blas_mul(n, A1, C, W2);
-  add_to(n, W2, A2);
-  copy_all(n, W1, W2);
-  inv_mat(n, W1, info);
-  blas_mul(n, B1, C, W2);
-  add_to(n, W2, B2);
-  blas_mul(n, W2, W1, C);
-  copy_all(n, W2, D);
-  blas_mul(n, W2, W1, D);
+// The end of a forward step whose inverted matrix is factorised in w.lu: C := C W^-1 and
+// D := D W^-1.
+void solve_right_both(int n, Workspace& w, CMatrix& C, CMatrix& D) {
+  cplx* T = room(w.trans, count(n));
+  lu_solve_right(n, w.lu, w.ipiv, C, T);
+  lu_solve_right(n, w.lu, w.ipiv, D, T);
 }
 
-void rt_link_layer(const CMatrix& A, const CMatrix& B, CMatrix& C, CMatrix& D, int n) {
-  if (n <= 0) return;
-  CMatrix W1(n);
-  CMatrix W2(n);
-  int info = 0;
-  blas_mul(n, A, C, W2);
-  add_to(n, W2, A);
-  copy_all(n, W1, W2);
-  inv_mat(n, W1, info);
-  blas_mul(n, B, C, W2, -1.0);
-  add_to(n, W2, B);
-  blas_mul(n, W2, W1, C);
-  copy_all(n, W2, D);
-  blas_mul(n, W2, W1, D);
+// The end of an inverse step whose new C stands in w.rhs: C := it, then
+// D := D (A1 C + A2).
+void finish_inverse(int n, Workspace& w, const CMatrix& A2, const CMatrix& A1, CMatrix& C,
+                    CMatrix& D) {
+  CMatrix& Y = w.rhs;
+  copy_all(n, C, Y);
+  blas_mul(n, A1, C, Y);
+  add_to(n, Y, A2);
+  blas_mul(n, D, Y, w.lu);
+  copy_all(n, D, w.lu);
 }
 
-void rt_link_homog(bool /*l_info*/, bool l_te, const CVector& kz, cplx eps, CVector& Y,
-                   CMatrix& C, CMatrix& D, CMatrix& W1, CMatrix& W2, int n) {
+// C := (s B1 C + B2)(A1 C + A2)^-1 and D := D (A1 C + A2)^-1, s = 1 or -1: the general
+// step (s = 1) and the layer step (A1 = A2 = A, B1 = B2 = B, s = -1).
+void forward_step(int n, const CMatrix& A2, const CMatrix& A1, const CMatrix& B2,
+                  const CMatrix& B1, double s, CMatrix& C, CMatrix& D, Workspace* ws) {
   if (n <= 0) return;
-  int info = 0;
-  for (int i = 0; i < n; ++i) Y[i] = admittance(l_te, kz[i], eps);
-  // W2 := (I + C)^-1.
-  copy_all(n, W1, C);
-  for (int i = 0; i < n; ++i) W1(i, i) += 1.0;
-  copy_all(n, W2, W1);
-  inv_mat(n, W2, info);
-  // C := I - C.
+  Workspace local;
+  Workspace& w = use(ws, local);
+  CMatrix& W = scratch(w.lu, n);
+  blas_mul(n, A1, C, W);
+  add_to(n, W, A2);
+  lu_factor(n, W, w.ipiv);
+  CMatrix& Y = scratch(w.rhs, n);
+  blas_mul(n, B1, C, Y, s);
+  add_to(n, Y, B2);
+  copy_all(n, C, Y);
+  solve_right_both(n, w, C, D);
+}
+
+// The forward step of a medium of admittances Y: C := diag(Y)(I - C)(I + C)^-1 and
+// D := D (I + C)^-1, with LU (order n) and T (n n numbers) as scratch.
+void forward_admittance(int n, const CVector& Y, CMatrix& C, CMatrix& D, CMatrix& LU, cplx* T,
+                        IVector& ipiv) {
+  copy_all(n, LU, C);
+  for (int i = 0; i < n; ++i) LU(i, i) += 1.0;
+  lu_factor(n, LU, ipiv);
   cplx* c = C.data();
   const std::size_t nn = count(n);
   for (std::size_t k = 0; k < nn; ++k) c[k] = cplx(0.0, 0.0) - c[k];
   for (int i = 0; i < n; ++i) C(i, i) += 1.0;
-  mul_mat(n, C, W2, W1);
+  lu_solve_right(n, LU, ipiv, C, T);
   for (int j = 0; j < n; ++j) {
     cplx* cj = C.col(j);
-    const cplx* wj = W1.col(j);
-    for (int i = 0; i < n; ++i) cj[i] = Y[i] * wj[i];
+    for (int i = 0; i < n; ++i) cj[i] = Y[i] * cj[i];
   }
-  copy_all(n, W1, D);
-  mul_mat(n, W1, W2, D);
+  lu_solve_right(n, LU, ipiv, D, T);
+}
+
+}  // namespace
+
+void rt_link_gen(const CMatrix& A2, const CMatrix& A1, const CMatrix& B2, const CMatrix& B1,
+                 CMatrix& C, CMatrix& D, int n, Workspace* ws) {
+  forward_step(n, A2, A1, B2, B1, 1.0, C, D, ws);
+}
+
+void rt_link_layer(const CMatrix& A, const CMatrix& B, CMatrix& C, CMatrix& D, int n,
+                   Workspace* ws) {
+  forward_step(n, A, A, B, B, -1.0, C, D, ws);
+}
+
+void rt_link_homog(bool /*l_info*/, bool l_te, const CVector& kz, cplx eps, CVector& Y,
+                   CMatrix& C, CMatrix& D, CMatrix& W1, CMatrix& W2, int n, Workspace* ws) {
+  if (n <= 0) return;
+  Workspace local;
+  Workspace& w = use(ws, local);
+  for (int i = 0; i < n; ++i) Y[i] = admittance(l_te, kz[i], eps);
+  forward_admittance(n, Y, C, D, W1, W2.data(), w.ipiv);
+}
+
+void rt_link_admittance(const CVector& Y, CMatrix& C, CMatrix& D, int n, Workspace* ws) {
+  if (n <= 0) return;
+  Workspace local;
+  Workspace& w = use(ws, local);
+  forward_admittance(n, Y, C, D, scratch(w.lu, n), room(w.trans, count(n)), w.ipiv);
 }
 
 void rt_link_homog_diag(bool l_te, const CVector& kz, cplx eps, CMatrix& C, CMatrix& D, int n) {
@@ -115,74 +140,114 @@ void rt_link_homog_diag(bool l_te, const CVector& kz, cplx eps, CMatrix& C, CMat
 }
 
 void rti_link_gen(const CMatrix& A2, const CMatrix& A1, const CMatrix& B2, const CMatrix& B1,
-                  CMatrix& C, CMatrix& D, int n) {
+                  CMatrix& C, CMatrix& D, int n, Workspace* ws) {
   if (n <= 0) return;
-  CMatrix W1(n);
-  CMatrix W2(n);
-  int info = 0;
+  Workspace local;
+  Workspace& w = use(ws, local);
   const std::size_t nn = count(n);
-  // W1 := (B1 - C A1)^-1.
-  blas_mul(n, C, A1, W2);
-  cplx* w2 = W2.data();
+  // W := B1 - C A1.
+  CMatrix& W = scratch(w.lu, n);
+  blas_mul(n, C, A1, W);
+  cplx* wp = W.data();
   const cplx* b1 = B1.data();
-  for (std::size_t k = 0; k < nn; ++k) w2[k] = b1[k] - w2[k];
-  copy_all(n, W1, W2);
-  inv_mat(n, W1, info);
-  blas_mul(n, C, A2, W2);
-  sub_from(n, W2, B2);
-  blas_mul(n, W1, W2, C);
-  blas_mul(n, A1, C, W1);
-  add_to(n, W1, A2);
-  copy_all(n, W2, D);
-  blas_mul(n, W2, W1, D);
+  for (std::size_t k = 0; k < nn; ++k) wp[k] = b1[k] - wp[k];
+  lu_factor(n, W, w.ipiv);
+  CMatrix& Y = scratch(w.rhs, n);
+  blas_mul(n, C, A2, Y);
+  sub_from(n, Y, B2);
+  lu_solve(n, W, w.ipiv, Y.data(), n);
+  finish_inverse(n, w, A2, A1, C, D);
 }
 
-void rti_link_layer(const CMatrix& A, const CMatrix& B, CMatrix& C, CMatrix& D, int n) {
+void rti_link_layer(const CMatrix& A, const CMatrix& B, CMatrix& C, CMatrix& D, int n,
+                    Workspace* ws) {
   if (n <= 0) return;
-  CMatrix W1(n);
-  CMatrix W2(n);
-  int info = 0;
-  const std::size_t nn = count(n);
-  // W1 := -(C A + B)^-1.
-  blas_mul(n, C, A, W2);
-  cplx* w2 = W2.data();
-  const cplx* b = B.data();
-  for (std::size_t k = 0; k < nn; ++k) w2[k] = -(w2[k] + b[k]);
-  copy_all(n, W1, W2);
-  inv_mat(n, W1, info);
-  blas_mul(n, C, A, W2);
-  sub_from(n, W2, B);
-  blas_mul(n, W1, W2, C);
-  blas_mul(n, A, C, W1);
-  add_to(n, W1, A);
-  copy_all(n, W2, D);
-  blas_mul(n, W2, W1, D);
+  Workspace local;
+  Workspace& w = use(ws, local);
+  // W := C A + B and Y := B - C A, from one product.
+  CMatrix& W = scratch(w.lu, n);
+  CMatrix& Y = scratch(w.rhs, n);
+  blas_mul(n, C, A, W);
+  copy_all(n, Y, B);
+  sub_from(n, Y, W);
+  add_to(n, W, B);
+  lu_factor(n, W, w.ipiv);
+  lu_solve(n, W, w.ipiv, Y.data(), n);
+  finish_inverse(n, w, A, A, C, D);
 }
 
 void rti_link_homog(bool /*l_info*/, bool l_te, const CVector& kz, cplx eps, CVector& h,
-                    CMatrix& C, CMatrix& D, CMatrix& W1, CMatrix& W2, int n) {
+                    CMatrix& C, CMatrix& D, CMatrix& W1, CMatrix& W2, int n, Workspace* ws) {
   if (n <= 0) return;
-  int info = 0;
+  Workspace local;
+  Workspace& w = use(ws, local);
   for (int i = 0; i < n; ++i) h[i] = l_te ? 0.5 / kz[i] : (0.5 / kz[i]) * (-eps);
   // C := R = diag(h) C.
   for (int j = 0; j < n; ++j) {
     cplx* cj = C.col(j);
     for (int i = 0; i < n; ++i) cj[i] = h[i] * cj[i];
   }
-  // W2 := (R + I/2)^-1.
+  // W1 := R + I/2, factorised.
   copy_all(n, W1, C);
   for (int i = 0; i < n; ++i) W1(i, i) += 0.5;
-  copy_all(n, W2, W1);
-  inv_mat(n, W2, info);
-  // W1 := I/2 - R.
-  const cplx* c = C.data();
-  cplx* w1 = W1.data();
+  lu_factor(n, W1, w.ipiv);
+  // C := (I/2 - R)(R + I/2)^-1, D := D (R + I/2)^-1.
+  cplx* c = C.data();
   const std::size_t nn = count(n);
-  for (std::size_t k = 0; k < nn; ++k) w1[k] = cplx(0.0, 0.0) - c[k];
-  for (int i = 0; i < n; ++i) W1(i, i) += 0.5;
-  mul_mat(n, W1, W2, C);
-  copy_all(n, W1, D);
-  mul_mat(n, W1, W2, D);
+  for (std::size_t k = 0; k < nn; ++k) c[k] = cplx(0.0, 0.0) - c[k];
+  for (int i = 0; i < n; ++i) C(i, i) += 0.5;
+  lu_solve_right(n, W1, w.ipiv, C, W2.data());
+  lu_solve_right(n, W1, w.ipiv, D, W2.data());
+}
+
+void rti_link_admittance(const CVector& Y, CMatrix& C, CMatrix& D, int n, Workspace* ws,
+                         const IVector* cols) {
+  if (n <= 0) return;
+  Workspace local;
+  Workspace& w = use(ws, local);
+  // W := C + diag(Y), factorised.
+  CMatrix& W = scratch(w.lu, n);
+  copy_all(n, W, C);
+  for (int i = 0; i < n; ++i) W(i, i) += Y[i];
+  lu_factor(n, W, w.ipiv);
+  if (cols == nullptr) {
+    // C := W^-1 (diag(Y) - C); D := D (C + I).
+    cplx* c = C.data();
+    const std::size_t nn = count(n);
+    for (std::size_t k = 0; k < nn; ++k) c[k] = cplx(0.0, 0.0) - c[k];
+    for (int i = 0; i < n; ++i) C(i, i) += Y[i];
+    lu_solve(n, W, w.ipiv, C.data(), n);
+    positive_zeros(nn, C.data());
+    CMatrix& P = scratch(w.rhs, n);
+    copy_all(n, P, C);
+    for (int i = 0; i < n; ++i) P(i, i) += 1.0;
+    blas_mul(n, D, P, W);
+    copy_all(n, D, W);
+    return;
+  }
+  // Column j of the new C solves W x = (diag(Y) - C) e_j; that of the new D is
+  // D (x + e_j).
+  const int m = static_cast<int>(cols->size());
+  const std::size_t ld = static_cast<std::size_t>(n);
+  cplx* X = room(w.trans, ld * m);
+  cplx* Z = scratch(w.rhs, n).data();
+  cplx* T = scratch(w.prod, n).data();
+  for (int k = 0; k < m; ++k) {
+    const int j = (*cols)[k];
+    const cplx* cj = C.col(j);
+    for (int i = 0; i < n; ++i) X[k * ld + i] = cplx(0.0, 0.0) - cj[i];
+    X[k * ld + j] += Y[j];
+  }
+  lu_solve(n, W, w.ipiv, X, m);
+  positive_zeros(ld * m, X);
+  for (int k = 0; k < m; ++k) {
+    const int j = (*cols)[k];
+    for (int i = 0; i < n; ++i) Z[k * ld + i] = X[k * ld + i];
+    Z[k * ld + j] += 1.0;
+  }
+  lapack::zgemm('N', 'N', n, m, n, cplx(1.0, 0.0), D.data(), n, Z, n, cplx(0.0, 0.0), T, n);
+  set_columns(n, *cols, X, C);
+  set_columns(n, *cols, T, D);
 }
 
 void rti_link_homog_diag(bool l_te, const CVector& kz, cplx eps, CMatrix& C, CMatrix& D,

@@ -1,30 +1,49 @@
 // The recursion steps that carry the stack state (C, D) through layers, given by
 // their mode matrices. Forward steps (rt_link_*) turn amplitude form into field form;
 // inverse steps (rti_link_*) undo them. All matrices are of order n.
+//
+// The steps solve with the LU factors of the matrix that their formula inverts instead of
+// forming the inverse. Their scratch comes from the workspace ws when one is given (a run
+// passes its own, allocated once), else from a workspace of the call.
 #pragma once
 
 #include "numerics/cmatrix.h"
+#include "numerics/workspace.h"
 
 namespace numerics {
 
 // C := (B1 C + B2)(A1 C + A2)^-1; D := D (A1 C + A2)^-1.
 void rt_link_gen(const CMatrix& A2, const CMatrix& A1, const CMatrix& B2, const CMatrix& B1,
-                 CMatrix& C, CMatrix& D, int n);
+                 CMatrix& C, CMatrix& D, int n, Workspace* ws = nullptr);
 // C := B (I - C)(A (I + C))^-1; D := D (A (I + C))^-1.
-void rt_link_layer(const CMatrix& A, const CMatrix& B, CMatrix& C, CMatrix& D, int n);
-// Homogeneous medium (A = I, B = diag(Y)); Y receives the admittances.
+void rt_link_layer(const CMatrix& A, const CMatrix& B, CMatrix& C, CMatrix& D, int n,
+                   Workspace* ws = nullptr);
+// Homogeneous medium (A = I, B = diag(Y)); Y receives the admittances. W1 and W2 are work
+// matrices of order n.
 void rt_link_homog(bool l_info, bool l_te, const CVector& kz, cplx eps, CVector& Y, CMatrix& C,
-                   CMatrix& D, CMatrix& W1, CMatrix& W2, int n);
+                   CMatrix& D, CMatrix& W1, CMatrix& W2, int n, Workspace* ws = nullptr);
+// The same for a medium given by its admittance vector Y (n values):
+// C := diag(Y)(I - C)(I + C)^-1; D := D (I + C)^-1.
+void rt_link_admittance(const CVector& Y, CMatrix& C, CMatrix& D, int n,
+                        Workspace* ws = nullptr);
 // Diagonal form: only the diagonal elements of C and D are read and written.
 void rt_link_homog_diag(bool l_te, const CVector& kz, cplx eps, CMatrix& C, CMatrix& D, int n);
 // C := (B1 - C A1)^-1 (C A2 - B2); then D := D (A1 C + A2).
 void rti_link_gen(const CMatrix& A2, const CMatrix& A1, const CMatrix& B2, const CMatrix& B1,
-                  CMatrix& C, CMatrix& D, int n);
+                  CMatrix& C, CMatrix& D, int n, Workspace* ws = nullptr);
 // C := (C A + B)^-1 (B - C A); then D := D (A C + A).
-void rti_link_layer(const CMatrix& A, const CMatrix& B, CMatrix& C, CMatrix& D, int n);
-// Homogeneous medium; h receives 1/(2 Y).
+void rti_link_layer(const CMatrix& A, const CMatrix& B, CMatrix& C, CMatrix& D, int n,
+                    Workspace* ws = nullptr);
+// Homogeneous medium; h receives 1/(2 Y). W1 and W2 are work matrices of order n.
 void rti_link_homog(bool l_info, bool l_te, const CVector& kz, cplx eps, CVector& h,
-                    CMatrix& C, CMatrix& D, CMatrix& W1, CMatrix& W2, int n);
+                    CMatrix& C, CMatrix& D, CMatrix& W1, CMatrix& W2, int n,
+                    Workspace* ws = nullptr);
+// rti_link_layer with A = I and B = diag(Y) for an admittance vector Y (n values):
+// C := (C + diag(Y))^-1 (diag(Y) - C); then D := D (C + I). With `cols`, only those columns
+// (0-based) of the new C and D are formed, which is all that the results of the last step
+// read; every other element of C and D is set to NaN.
+void rti_link_admittance(const CVector& Y, CMatrix& C, CMatrix& D, int n,
+                         Workspace* ws = nullptr, const IVector* cols = nullptr);
 void rti_link_homog_diag(bool l_te, const CVector& kz, cplx eps, CMatrix& C, CMatrix& D, int n);
 
 }  // namespace numerics

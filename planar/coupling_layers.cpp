@@ -42,17 +42,17 @@ void split_blocks(int n, const CMatrix& VR, CMatrix& A2, CMatrix& A1, CMatrix& B
 void join_slanted_polarisation(PlanarRun& run, bool l_te, CMatrix& M, CMatrix& VR, CVector& W,
                                double slant, double d, CMatrix& C, CMatrix& D) {
   const int n = run.n;
-  numerics::eig_gen_sorted(0, 2 * n, M, W, VR);
+  numerics::eig_gen_sorted(0, 2 * n, M, W, VR, &run.ws);
   split_modes_by_direction(2 * n, W, VR, planar_flux_terms(n, l_te));
   split_blocks(n, VR, run.M1, run.M2, run.M3, run.M4);
   for (int i = 0; i < n; ++i) {
     run.layer_vec1[i] = W[i];      // toward the substrate
     run.layer_vec2[i] = W[n + i];  // away from it
   }
-  numerics::rti_link_gen(run.M1, run.M2, run.M3, run.M4, C, D, n);
+  numerics::rti_link_gen(run.M1, run.M2, run.M3, run.M4, C, D, n, &run.ws);
   propagate_slanted(d / std::cos(slant), run.layer_vec2, run.layer_vec1, C, D, n);
   if (run.l_info) platform::console_write(l_te ? "rt _link: j23_te" : "rt _link: j23_tm");
-  numerics::rt_link_gen(run.M1, run.M2, run.M3, run.M4, C, D, n);
+  numerics::rt_link_gen(run.M1, run.M2, run.M3, run.M4, C, D, n, &run.ws);
 
   const double shift = d * std::tan(slant);
   CVector s(static_cast<std::size_t>(n));
@@ -72,6 +72,7 @@ void join_slanted_polarisation(PlanarRun& run, bool l_te, CMatrix& M, CMatrix& V
 
 void join_profiled_interface(PlanarRun& run, cplx eps_1, cplx eps_2, bool lpoly,
                              const RVector& xs, const RVector& ys, double x0, double y0) {
+  join_films_above(run);
   const int n = run.n;
   CVector& kz_2 = run.layer_vec1;
   CVector& kz_1 = run.layer_vec2;
@@ -85,22 +86,23 @@ void join_profiled_interface(PlanarRun& run, cplx eps_1, cplx eps_2, bool lpoly,
                       run.M2, run.M3, run.M4, n, x0, y0, xs, ys, ns);
     if (run.l_info) platform::console_write(l_te ? "rt _link: j23_te" : "rt _link: j23_tm");
     numerics::rt_link_gen(run.M1, run.M2, run.M3, run.M4, l_te ? run.C_te : run.C_tm,
-                          l_te ? run.D_te : run.D_tm, n);
+                          l_te ? run.D_te : run.D_tm, n, &run.ws);
   }
   run.diag_state = false;
 }
 
 void join_grating_layer(PlanarRun& run, CMatrix& E, CMatrix& A, double d, double slant_deg) {
+  join_films_above(run);
   const int n = run.n;
   if (slant_deg == 0.0) {
     CMatrix VR(n), M(n);
     if (run.pol_te)
       grating_layer_te(n, run.l_info, run.layer_vec1, run.kx, d, VR, M, E, run.M1, run.M3,
-                       run.C_te, run.D_te);
+                       run.C_te, run.D_te, &run.ws);
     if (run.pol_tm) {
       CMatrix Einv(n), Ainv(n);
       grating_layer_tm(n, run.l_info, run.W2, run.W1, run.layer_vec1, run.kx, d, VR, M, E,
-                       Einv, A, Ainv, run.M1, run.M3, run.C_tm, run.D_tm);
+                       Einv, A, Ainv, run.M1, run.M3, run.C_tm, run.D_tm, &run.ws);
     }
     run.diag_state = false;
     return;
@@ -117,7 +119,7 @@ void join_grating_layer(PlanarRun& run, CMatrix& E, CMatrix& A, double d, double
     CMatrix Ainv(n), unread(n);
     int info = 0;
     numerics::copy_mat(n, Ainv, A);
-    numerics::inv_mat(n, Ainv, info);
+    numerics::inv_mat(n, Ainv, info, &run.ws);
     slanted_matrix_tm(n, E, unread, Ainv, slant, run.kx, M);
     join_slanted_polarisation(run, false, M, VR, W, slant, d, run.C_tm, run.D_tm);
   }

@@ -37,12 +37,12 @@ void propagate_layer(int n, const CVector& q, double d, CMatrix& C, CMatrix& D) 
 // propagation over d, the forward step at the upper interface.
 void join_layer_modes(int n, bool l_info, const char* label_in, const char* label_out,
                       const CVector& q, double d, const CMatrix& first, const CMatrix& second,
-                      CMatrix& C, CMatrix& D) {
+                      CMatrix& C, CMatrix& D, numerics::Workspace* ws) {
   if (l_info) platform::console_write(label_in);
-  numerics::rti_link_layer(first, second, C, D, n);
+  numerics::rti_link_layer(first, second, C, D, n, ws);
   propagate_layer(n, q, d, C, D);
   if (l_info) platform::console_write(label_out);
-  numerics::rt_link_layer(first, second, C, D, n);
+  numerics::rt_link_layer(first, second, C, D, n, ws);
 }
 
 }  // namespace
@@ -64,41 +64,41 @@ void eig_matrix_tm(int n, const CMatrix& P, const CMatrix& Q, const RVector& kx,
 
 void grating_layer_te(int n, bool l_info, CVector& q, const RVector& kx, double d, CMatrix& VR,
                       CMatrix& M, const CMatrix& E, CMatrix& first, CMatrix& second, CMatrix& C,
-                      CMatrix& D) {
+                      CMatrix& D, numerics::Workspace* ws) {
   if (n < 1) return;
   eig_matrix_te(n, E, kx, M);
   {
     CVector W(static_cast<std::size_t>(n));
-    numerics::eig_modes(n, M, 0.0, q, W, VR);
+    numerics::eig_modes(n, M, 0.0, q, W, VR, ws);
   }
   numerics::copy_mat(n, first, VR);
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) second(i, j) = VR(i, j) * q[j];
   join_layer_modes(n, l_info, "rti_link: g45_te", "rt _link: g45_te", q, d, first, second, C,
-                   D);
+                   D, ws);
 }
 
 void grating_layer_tm(int n, bool l_info, CMatrix& T, CMatrix& S, CVector& q, const RVector& kx,
                       double d, CMatrix& VR, CMatrix& M, const CMatrix& E, CMatrix& Einv,
                       const CMatrix& A, CMatrix& Ainv, CMatrix& first, CMatrix& second,
-                      CMatrix& C, CMatrix& D) {
+                      CMatrix& C, CMatrix& D, numerics::Workspace* ws) {
   if (n < 1) return;
   int info = 0;
   numerics::copy_mat(n, Einv, E);
-  numerics::inv_mat(n, Einv, info);
+  numerics::inv_mat(n, Einv, info, ws);
   numerics::copy_mat(n, Ainv, A);
-  numerics::inv_mat(n, Ainv, info);
+  numerics::inv_mat(n, Ainv, info, ws);
   eig_matrix_tm(n, Einv, Ainv, kx, S, M);
   {
     CVector W(static_cast<std::size_t>(n));
-    numerics::eig_modes(n, M, 0.0, q, W, VR);
+    numerics::eig_modes(n, M, 0.0, q, W, VR, ws);
   }
   numerics::copy_mat(n, first, VR);
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) T(i, j) = -VR(i, j) * q[j];
   numerics::mul_mat(n, A, T, second);
   join_layer_modes(n, l_info, "rti_link: g45_tm", "rt _link: g45_tm", q, d, first, second, C,
-                   D);
+                   D, ws);
 }
 
 void propagate_slanted(double d, const CVector& q1, const CVector& q2, CMatrix& C, CMatrix& D,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "numerics/cmatrix.h"
+#include "numerics/workspace.h"
 
 namespace planar {
 
@@ -11,13 +12,15 @@ using numerics::cplx;
 using numerics::CVector;
 using numerics::RVector;
 
+// The scratch of the inversions, the eigen solver and the steps comes from ws when one is
+// given.
 void grating_layer_te(int n, bool l_info, CVector& q, const RVector& kx, double d, CMatrix& VR,
                       CMatrix& M, const CMatrix& E, CMatrix& first, CMatrix& second, CMatrix& C,
-                      CMatrix& D);
+                      CMatrix& D, numerics::Workspace* ws = nullptr);
 void grating_layer_tm(int n, bool l_info, CMatrix& T, CMatrix& S, CVector& q, const RVector& kx,
                       double d, CMatrix& VR, CMatrix& M, const CMatrix& E, CMatrix& Einv,
                       const CMatrix& A, CMatrix& Ainv, CMatrix& first, CMatrix& second,
-                      CMatrix& C, CMatrix& D);
+                      CMatrix& C, CMatrix& D, numerics::Workspace* ws = nullptr);
 // M = Kx^2 - E.
 void eig_matrix_te(int n, const CMatrix& E, const RVector& kx, CMatrix& M);
 // S = Kx P Kx - I, M = Q S (plain-loop product).

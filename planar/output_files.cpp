@@ -44,11 +44,23 @@ RunFailure output_failure(int status, PauseKind pause) {
   return RunFailure::message(status, text, pause);
 }
 
-bool all_finite(const CMatrix& M) {
-  const std::size_t count = static_cast<std::size_t>(M.order()) * M.order();
-  const cplx* a = M.data();
+namespace {
+
+bool all_finite(std::size_t count, const cplx* a) {
   for (std::size_t k = 0; k < count; ++k)
     if (!std::isfinite(a[k].real()) || !std::isfinite(a[k].imag())) return false;
+  return true;
+}
+
+}  // namespace
+
+bool all_finite(const CMatrix& M) {
+  return all_finite(static_cast<std::size_t>(M.order()) * M.order(), M.data());
+}
+
+bool columns_finite(const CMatrix& M, std::initializer_list<int> cols) {
+  for (const int j : cols)
+    if (!all_finite(static_cast<std::size_t>(M.order()), M.col(j))) return false;
   return true;
 }
 

@@ -4,6 +4,7 @@
 // the output failures.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ RunFailure output_failure(int status, PauseKind pause = PauseKind::finish);
 
 // True when every element of M is finite.
 bool all_finite(const CMatrix& M);
+// True when every element of the columns `cols` (0-based) of M is finite.
+bool columns_finite(const CMatrix& M, std::initializer_list<int> cols);
 
 // Power factors of the order at position j (j0: position of order 0):
 // reflected Re kz_sup(j)/Re kz_sup(j0); transmitted TE Re kz_sub(j)/Re kz_sup(j0);

@@ -58,13 +58,15 @@ float project_angle(int m, double lambda, double perd, double theta_i, double n_
   return static_cast<float>(std::asin(s) * 180.0 / kPi);
 }
 
-// True when every value that the run writes is finite: R and T; the efficiencies of
-// both polarisations in every order (rows show both, solved or not) and so the power
-// factors; the amplitudes of incidence in order 0 in single precision, whose modulus
-// and phase the rows show; the energy figures.
+// True when every value that the run writes is finite: R and T (the whole matrices when
+// they were formed for the diffraction-matrix files, else their column of incidence in
+// order 0, the only one formed); the efficiencies of both polarisations in every order
+// (rows show both, solved or not) and so the power factors; the amplitudes of incidence
+// in order 0 in single precision, whose modulus and phase the rows show; the energy
+// figures.
 bool results_finite(const RunConfig& cfg, const PlanarRun& run, int j0) {
   for (const CMatrix* M : {&run.C_te, &run.C_tm, &run.D_te, &run.D_tm})
-    if (!all_finite(*M)) return false;
+    if (run.full_matrices ? !all_finite(*M) : !columns_finite(*M, {j0})) return false;
   const double single_max = std::numeric_limits<float>::max();
   double sum_te = 0.0, sum_tm = 0.0;
   for (int i = 0; i < run.n; ++i) {

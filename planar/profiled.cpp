@@ -73,9 +73,7 @@ struct Profile {
 
   cplx coefficient(cplx g, double dk, int m) const {
     if (!lpoly) return i_pow(m) * numerics::bessel_j(false, m, y0 * g) * std::exp(I1 * (x0 * dk));
-    cplx sum(0.0, 0.0);
-    for (int u = 0; u + 1 < ns; ++u) sum += segment_term(g, dk, ys[u + 1], ys[u], xs[u + 1], xs[u]);
-    return sum / perd;
+    return polygon_coefficient(g, dk, perd, xs, ys, ns);
   }
 
   // The limit of F(g)/g at g = 0 where F(0) = 0 (off the diagonal): dF/dg at 0.
@@ -93,6 +91,30 @@ struct Profile {
 };
 
 }  // namespace
+
+cplx polygon_coefficient(cplx g, double dk, double perd, const RVector& xs, const RVector& ys,
+                         int ns) {
+  cplx sum(0.0, 0.0);
+  if (ns < 2) return sum;
+  // e exp(c x) at a segment's end is exp(i g (a x + b) + i dk x), the point's own term.
+  auto point_term = [&](int u) { return std::exp(I1 * (g * ys[u] + dk * xs[u])); };
+  cplx p_a = point_term(0);
+  for (int u = 0; u + 1 < ns; ++u) {
+    const double x_a = xs[u], x_b = xs[u + 1];
+    const cplx p_b = point_term(u + 1);
+    if (x_b != x_a) {
+      double a, b;
+      line_through(ys[u + 1], ys[u], x_b, x_a, a, b);
+      const cplx c = I1 * (a * g + dk);
+      if (is_zero(c))
+        sum += (x_b - x_a) * std::exp(I1 * g * b);
+      else
+        sum += (p_b - p_a) / c;
+    }
+    p_a = p_b;
+  }
+  return sum / perd;
+}
 
 void rf_layer_matrices(bool /*lsave*/, bool lte, bool lpoly, const CVector& kz_2,
                        const CVector& kz_1, const RVector& kx, cplx eps_2, cplx eps_1,

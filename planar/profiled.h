@@ -16,6 +16,13 @@ void rf_layer_matrices(bool lsave, bool lte, bool lpoly, const CVector& kz_2, co
                        const RVector& kx, cplx eps_2, cplx eps_1, double perd, CMatrix& rf_11,
                        CMatrix& rf_12, CMatrix& rf_21, CMatrix& rf_22, int n, double x0,
                        double y0, const RVector& xs, const RVector& ys, int ns);
+// F(g) = (1/perd) times the sum over the polygon's segments u = 0 .. ns - 2 of the integral
+// of exp(i g y(x)) exp(i dk x) from xs(u) to xs(u + 1), y linear on each: nothing for a
+// vertical segment, (x_b - x_a) exp(i g b) when c = i (a g + dk) is 0 (line a x + b), else
+// (P_b - P_a) / c with the point terms P = exp(i (g y + dk x)), each formed once for the
+// two segments that meet at its point. 0 for fewer than two points.
+cplx polygon_coefficient(cplx g, double dk, double perd, const RVector& xs, const RVector& ys,
+                         int ns);
 void rf_coef_sine(cplx& out, bool lsave, int icase, int unused, double d, double h, cplx q,
                   cplx r, double w, int m);
 void rf_coef_segment(cplx& out, int icase, bool lstd, double perd, double y_b, double y_a,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "materials_io/materials.h"
+#include "numerics/film_stack.h"
 #include "numerics/recursion.h"
 #include "numerics/wavevectors.h"
 #include "planar/layer_records.h"
@@ -64,7 +65,8 @@ void halfspace_modes(bool l_te, const CVector& kz, cplx eps, CMatrix& A2, CMatri
 double run_bytes(int n) {
   if (n > std::numeric_limits<int>::max() / 6) return HUGE_VAL;
   const double dn = n;
-  const double matrices = 10.0 * dn * dn * sizeof(cplx);
+  // The state, the mode and work matrices, and the workspace's four scratch matrices.
+  const double matrices = 14.0 * dn * dn * sizeof(cplx);
   const double vectors = dn * (2.0 * sizeof(double) + sizeof(int) + 4.0 * sizeof(cplx));
   return matrices + vectors;
 }
@@ -140,57 +142,105 @@ void trace(const PlanarRun& run, const char* label) {
   if (run.l_info) platform::console_write(label);
 }
 
-}  // namespace
+const char* const kFilmLabels[2][2] = {{"rti_link: g1 _te", "rt _link: g1 _te"},
+                                       {"rti_link: g1 _tm", "rt _link: g1 _tm"}};
 
-void join_homogeneous_layer(PlanarRun& run, cplx eps, double d) {
+// The film's steps for each requested polarisation, with their trace labels when `labels`.
+void join_film(PlanarRun& run, cplx eps, double d, bool labels) {
   const int n = run.n;
   numerics::calc_kz(n, true, eps, run.idx, run.k2, run.layer_vec1);
   CVector y(static_cast<std::size_t>(n > 0 ? n : 0));
-  struct Pol {
-    bool on, l_te;
-    CMatrix* C;
-    CMatrix* D;
-    const char* rti_label;
-    const char* rt_label;
-  };
-  const Pol pols[2] = {
-      {run.pol_te, true, &run.C_te, &run.D_te, "rti_link: g1 _te", "rt _link: g1 _te"},
-      {run.pol_tm, false, &run.C_tm, &run.D_tm, "rti_link: g1 _tm", "rt _link: g1 _tm"},
-  };
-  for (const Pol& p : pols) {
-    if (!p.on) continue;
+  for (int pol = 0; pol < 2; ++pol) {
+    const bool l_te = pol == 0;
+    if (l_te ? !run.pol_te : !run.pol_tm) continue;
+    CMatrix& C = l_te ? run.C_te : run.C_tm;
+    CMatrix& D = l_te ? run.D_te : run.D_tm;
     if (run.diag_state) {
-      numerics::rti_link_homog_diag(p.l_te, run.layer_vec1, eps, *p.C, *p.D, n);
+      numerics::rti_link_homog_diag(l_te, run.layer_vec1, eps, C, D, n);
     } else {
-      trace(run, p.rti_label);
-      numerics::rti_link_homog(run.l_info, p.l_te, run.layer_vec1, eps, y, *p.C, *p.D, run.W1,
-                               run.W2, n);
+      if (labels) trace(run, kFilmLabels[pol][0]);
+      numerics::rti_link_homog(run.l_info, l_te, run.layer_vec1, eps, y, C, D, run.W1, run.W2, n,
+                               &run.ws);
     }
-    propagate_homog(d, run.layer_vec1, *p.C, *p.D, n);
+    propagate_homog(d, run.layer_vec1, C, D, n);
     if (run.diag_state) {
-      numerics::rt_link_homog_diag(p.l_te, run.layer_vec1, eps, *p.C, *p.D, n);
+      numerics::rt_link_homog_diag(l_te, run.layer_vec1, eps, C, D, n);
     } else {
-      trace(run, p.rt_label);
-      numerics::rt_link_homog(run.l_info, p.l_te, run.layer_vec1, eps, y, *p.C, *p.D, run.W1,
-                              run.W2, n);
+      if (labels) trace(run, kFilmLabels[pol][1]);
+      numerics::rt_link_homog(run.l_info, l_te, run.layer_vec1, eps, y, C, D, run.W1, run.W2, n,
+                              &run.ws);
     }
   }
 }
 
+// The superstrate step of one polarisation through the films held back.
+void join_superstrate_through_films(PlanarRun& run, bool l_te, CMatrix& C, CMatrix& D,
+                                    const IVector* cols) {
+  const int n = run.n;
+  const std::size_t sn = static_cast<std::size_t>(n);
+  const CVector ones(sn, cplx(1.0, 0.0));
+  auto modes = [&](const CVector& kz, cplx eps) {
+    numerics::MediumModes m{ones, ones, CVector(sn), CVector(sn)};
+    for (int i = 0; i < n; ++i) {
+      m.B2[i] = l_te ? kz[i] : kz[i] / (-eps);
+      m.B1[i] = -m.B2[i];
+    }
+    return m;
+  };
+  std::vector<numerics::MediumModes> films;
+  std::vector<CVector> e;
+  CVector kz(sn);
+  for (const numerics::Film& f : run.films_above) {
+    numerics::calc_kz(n, true, f.eps, run.idx, run.k2, kz);
+    films.push_back(modes(kz, f.eps));
+    CVector ef(sn);
+    for (int k = 0; k < n; ++k) ef[k] = std::exp(cplx(-kz[k].imag() * f.d, kz[k].real() * f.d));
+    e.push_back(ef);
+  }
+  numerics::rti_link_films(n, 1, films, e, modes(run.kz_sup, run.eps_sup), C, D, &run.ws, cols);
+}
+
+}  // namespace
+
+void join_homogeneous_layer(PlanarRun& run, cplx eps, double d) {
+  if (run.defer_films && !run.diag_state) {
+    for (int pol = 0; pol < 2; ++pol)
+      if (pol == 0 ? run.pol_te : run.pol_tm) {
+        trace(run, kFilmLabels[pol][0]);
+        trace(run, kFilmLabels[pol][1]);
+      }
+    run.films_above.push_back({eps, d});
+    return;
+  }
+  join_film(run, eps, d, true);
+}
+
+void join_films_above(PlanarRun& run) {
+  for (const numerics::Film& f : run.films_above) join_film(run, f.eps, f.d, false);
+  run.films_above.clear();
+}
+
 void join_superstrate(PlanarRun& run) {
   const int n = run.n;
-  if (run.pol_te) {
-    halfspace_modes(true, run.kz_sup, run.eps_sup, run.M1, run.M2, run.M3, run.M4, n);
-    trace(run, "rt _link: g1i_te");
-    numerics::rti_link_layer(run.M1, run.M3, run.C_te, run.D_te, n);
-    propagate_homog(run.d_sup, run.kz_sup, run.C_te, run.D_te, n);
+  const IVector order0{-run.iomin};
+  const IVector* cols = run.full_matrices ? nullptr : &order0;
+  CVector y(static_cast<std::size_t>(n > 0 ? n : 0));
+  for (int pol = 0; pol < 2; ++pol) {
+    const bool l_te = pol == 0;
+    if (l_te ? !run.pol_te : !run.pol_tm) continue;
+    trace(run, l_te ? "rt _link: g1i_te" : "rt _link: g1i_tm");
+    CMatrix& C = l_te ? run.C_te : run.C_tm;
+    CMatrix& D = l_te ? run.D_te : run.D_tm;
+    if (!run.films_above.empty()) {
+      join_superstrate_through_films(run, l_te, C, D, cols);
+    } else {
+      // The half-space's modes A = I, B = diag(Y).
+      for (int i = 0; i < n; ++i) y[i] = l_te ? run.kz_sup[i] : run.kz_sup[i] / (-run.eps_sup);
+      numerics::rti_link_admittance(y, C, D, n, &run.ws, cols);
+    }
+    propagate_homog(run.d_sup, run.kz_sup, C, D, n);
   }
-  if (run.pol_tm) {
-    halfspace_modes(false, run.kz_sup, run.eps_sup, run.M1, run.M2, run.M3, run.M4, n);
-    trace(run, "rt _link: g1i_tm");
-    numerics::rti_link_layer(run.M1, run.M3, run.C_tm, run.D_tm, n);
-    propagate_homog(run.d_sup, run.kz_sup, run.C_tm, run.D_tm, n);
-  }
+  run.films_above.clear();
 }
 
 Outcome solve_stack(const RunConfig& cfg, std::unique_ptr<materials_io::RecordReader>& stack,
@@ -198,6 +248,9 @@ Outcome solve_stack(const RunConfig& cfg, std::unique_ptr<materials_io::RecordRe
   const int n = cfg.n;
   start_run(run, cfg.iomin, n, cfg.lambda, cfg.perd, cfg.theta_i, cfg.nk_sup, cfg.d_sup, cfg.pol_te,
             cfg.pol_tm, cfg.l_info);
+  run.full_matrices = false;
+  for (const std::string& name : cfg.out_mat) run.full_matrices |= name[0] != '0';
+  run.defer_films = true;
   // Efficiencies are referred to the power that order 0 carries toward the stack.
   const int j0 = -cfg.iomin;
   if (!(run.kz_sup[j0].real() > 0.0))

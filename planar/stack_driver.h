@@ -3,7 +3,11 @@
 // after which (C_te, D_te) and (C_tm, D_tm) hold R and T.
 #pragma once
 
+#include <vector>
+
 #include "numerics/cmatrix.h"
+#include "numerics/film_stack.h"
+#include "numerics/workspace.h"
 
 namespace planar {
 
@@ -21,6 +25,15 @@ struct PlanarRun {
   bool pol_tm = false;
   bool l_info = false;
   bool diag_state = true;  // true until the first layer that couples the orders
+  // False when the results read only the column of incidence in order 0 of R and T (no
+  // diffraction-matrix file): the superstrate step then forms only that column.
+  bool full_matrices = true;
+  // When set, a homogeneous film joined after the first coupling layer is held back in
+  // films_above (its trace labels written) until the next coupling layer joins it step by
+  // step or the superstrate step joins all of them at once; until then C and D are the
+  // state below the films held back.
+  bool defer_films = false;
+  std::vector<numerics::Film> films_above;
 
   double lambda = 0.0;
   double perd = 0.0;
@@ -44,6 +57,7 @@ struct PlanarRun {
   CMatrix C_te, D_te, C_tm, D_tm;
   CMatrix M1, M2, M3, M4;
   CMatrix W1, W2;
+  numerics::Workspace ws;  // scratch of the steps, inversions and eigen solutions
 };
 
 // kx(j) = (iomin + j) K + kx0, k2(j) = kx(j)^2 + ky^2, idx(j) = j.
@@ -57,8 +71,8 @@ void propagate_homog(double d, const CVector& kz, CMatrix& C, CMatrix& D, int n)
 void halfspace_modes(bool l_te, const CVector& kz, cplx eps, CMatrix& A2, CMatrix& A1,
                      CMatrix& B2, CMatrix& B1, int n);
 
-// Bytes of the arrays that start_run allocates for n orders (ten matrices of order n and
-// seven vectors), as a real so that no count can overflow; +infinity when the workspace
+// Bytes of the arrays that a run of n orders holds from start_run on (ten matrices of
+// order n, the four scratch matrices of its workspace, seven vectors), as a real so that no count can overflow; +infinity when the workspace
 // 3N of a slanted layer's eigenproblem (order N = 2n) is beyond a 32-bit integer.
 double run_bytes(int n);
 
@@ -68,8 +82,11 @@ void start_run(PlanarRun& run, int iomin, int n, double lambda, double perd, dou
                cplx nk_sup, double d_sup, bool pol_te, bool pol_tm, bool l_info);
 // The substrate and the start states of the requested polarisations.
 void join_substrate(PlanarRun& run, cplx nk_sub, double d_sub);
-// A homogeneous film of scaled permittivity eps and thickness d.
+// A homogeneous film of scaled permittivity eps and thickness d (held back when
+// defer_films, see there).
 void join_homogeneous_layer(PlanarRun& run, cplx eps, double d);
+// The films held back, joined step by step.
+void join_films_above(PlanarRun& run);
 // A profiled interface between medium 1 (above) and medium 2 (below): a polygon
 // (lpoly, points xs, ys) or a cosine (x0, y0).
 void join_profiled_interface(PlanarRun& run, cplx eps_1, cplx eps_2, bool lpoly,
@@ -77,7 +94,8 @@ void join_profiled_interface(PlanarRun& run, cplx eps_1, cplx eps_2, bool lpoly,
 // A grating layer with Toeplitz matrices E (and A when TM is requested), thickness d
 // and slant in degrees (0: unslanted). E and A may be overwritten.
 void join_grating_layer(PlanarRun& run, CMatrix& E, CMatrix& A, double d, double slant_deg);
-// The superstrate step: afterwards C = R and D = T for each requested polarisation.
+// The superstrate step: afterwards C = R and D = T for each requested polarisation (only
+// their column of order 0 unless full_matrices; the other elements are then NaN).
 void join_superstrate(PlanarRun& run);
 
 }  // namespace planar

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when they are missing.
+# Installs the Debian packages that building and testing need, when they are missing:
+# the single-threaded OpenBLAS for the programs, the reference LAPACK and BLAS for the tests.
 set -euo pipefail
-pkgs=(cmake g++ make pkg-config liblapack-dev libblas-dev libopenblas-dev libgtest-dev libbenchmark-dev)
+pkgs=(cmake g++ make pkg-config liblapack-dev libblas-dev libopenblas-serial-dev libgtest-dev libbenchmark-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

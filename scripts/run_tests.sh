@@ -10,12 +10,12 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$jobs"
 (cd build/release && ctest --output-on-failure -j "$jobs")
 
-# The reference libraries: Debian keeps them beside the alternatives that OpenBLAS takes over.
-ref_dirs=/usr/lib/x86_64-linux-gnu/blas:/usr/lib/x86_64-linux-gnu/lapack
-cmake -S . -B build/reference -DCMAKE_BUILD_TYPE=Release -DBLA_VENDOR=Generic \
+# The reference libraries, linked by file with their folders as run path, so that the
+# binaries run on them whatever the system's alternatives point at.
+cmake -S . -B build/reference -DCMAKE_BUILD_TYPE=Release -DRCWA_LINALG=reference \
   -DRCWA_BUILD_BENCH=OFF >/dev/null
 cmake --build build/reference -j "$jobs"
-(cd build/reference && LD_LIBRARY_PATH="$ref_dirs" ctest --output-on-failure -j "$jobs")
+(cd build/reference && ctest --output-on-failure -j "$jobs")
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DRCWA_SANITIZE=ON -DRCWA_BUILD_BENCH=OFF >/dev/null
 cmake --build build/sanitize -j "$jobs"

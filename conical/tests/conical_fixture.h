@@ -146,7 +146,6 @@ inline ConicalRun start_stack(const StackSpec& s, bool l_info = false) {
 }
 
 inline void finish_stack(ConicalRun& run) {
-  conical::rotate_to_order_frames(run);
   conical::join_superstrate_conical(run);
   conical::scale_cross_blocks_conical(run);
 }

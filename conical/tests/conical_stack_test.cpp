@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 #include "conical/tests/conical_fixture.h"
+#include "numerics/recursion.h"
 #include "numerics/wavevectors.h"
 
 namespace {
@@ -290,6 +293,89 @@ TEST(ConicalLayers, NormalIncidenceWithAnAzimuthIsFinite) {
   const ConicalRun run = run_stack(s);
   EXPECT_TRUE(all_finite(run.C));
   EXPECT_TRUE(all_finite(run.D));
+}
+
+// The films above a coupling layer, held back as the program does and joined with the
+// next coupling layer step by step or with the superstrate at once, give the R and T of
+// the films joined one by one (a lossy and a thick film with strongly decaying orders
+// among them), also when only the columns of order 0 are formed; the trace is the same.
+TEST(ConicalLayers, FilmsHeldBackGiveTheStateOfTheFilmsJoinedOneByOne) {
+  StackSpec s;
+  s.iomin = -5;
+  s.n = 11;
+  s.theta_deg = 25.0;
+  s.phi_deg = 35.0;
+  s.d_sup = 0.1;
+  s.layers = {film(cplx(1.7, 0.0), 0.1),
+              lamellar(cplx(1.0, 0.0), cplx(2.0, 0.0), 0.2, 0.6, 0.15),
+              film(cplx(1.38, 0.0), 0.12),
+              film(cplx(0.2, 3.5), 0.02),
+              cosine_profile(cplx(1.0, 0.0), cplx(1.5, 0.0), 0.1, 0.02),
+              film(cplx(1.45, 0.0), 0.4),
+              film(cplx(2.1, 0.01), 0.07),
+              film(cplx(1.2, 0.0), 0.0)};
+  auto solve = [&](bool defer, bool full) {
+    ConicalRun run = start_stack(s, true);
+    run.defer_films = defer;
+    run.full_matrices = full;
+    for (const LayerSpec& l : s.layers) join_layer(run, l);
+    finish_stack(run);
+    return run;
+  };
+  testing::internal::CaptureStdout();
+  const ConicalRun ref = solve(false, true);
+  const std::string ref_trace = testing::internal::GetCapturedStdout();
+  const int n = s.n, j0 = -s.iomin;
+  for (bool full : {true, false}) {
+    SCOPED_TRACE(full ? "all columns" : "columns of order 0");
+    testing::internal::CaptureStdout();
+    const ConicalRun run = solve(true, full);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ref_trace);
+    double diff = 0.0;
+    for (int j = 0; j < 2 * n; ++j) {
+      if (!full && j != j0 && j != n + j0) continue;
+      for (int i = 0; i < 2 * n; ++i)
+        diff = std::max(diff, std::max(std::abs(run.C(i, j) - ref.C(i, j)),
+                                       std::abs(run.D(i, j) - ref.D(i, j))));
+    }
+    EXPECT_LT(diff, 1e-12);
+    EXPECT_TRUE(run.films_above.empty());
+  }
+}
+
+// The steps of an unslanted grating layer equal the general steps with its mode matrices,
+// on random data of their structure: M2 = -J M1 J, M4 = M3 with zero off-diagonal blocks.
+TEST(ConicalLayers, GratingStepsEqualTheGeneralSteps) {
+  const int n = 6, m = 2 * n;
+  std::mt19937 gen(21);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  auto random = [&](CMatrix& M) {
+    for (std::size_t k = 0; k < M.size(); ++k) M.data()[k] = cplx(u(gen), u(gen));
+  };
+  CMatrix M1(m), M2(m), M3(m), C0(m), D0(m);
+  random(M1);
+  random(C0);
+  random(D0);
+  for (int i = 0; i < m; ++i) M1(i, i) += 3.0;
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < m; ++i) {
+      M2(i, j) = (i < n) == (j < n) ? -M1(i, j) : M1(i, j);
+      if ((i < n) == (j < n)) M3(i, j) = cplx(u(gen), u(gen)) + (i == j ? 2.0 : 0.0);
+    }
+  for (bool forward : {false, true}) {
+    SCOPED_TRACE(forward ? "rt_link_grating" : "rti_link_grating");
+    CMatrix C = C0, D = D0, Cg = C0, Dg = D0;
+    numerics::Workspace ws;
+    if (forward) {
+      conical::rt_link_grating(M1, M2, M3, C, D, n, &ws);
+      numerics::rt_link_gen(M1, M2, M3, M3, Cg, Dg, m);
+    } else {
+      conical::rti_link_grating(M1, M2, M3, C, D, n, &ws);
+      numerics::rti_link_gen(M1, M2, M3, M3, Cg, Dg, m);
+    }
+    EXPECT_LT(max_abs_diff(C, Cg), 1e-12 * (1.0 + max_abs_diff(Cg, CMatrix(m))));
+    EXPECT_LT(max_abs_diff(D, Dg), 1e-12 * (1.0 + max_abs_diff(Dg, CMatrix(m))));
+  }
 }
 
 // ---------------------------------------------------------------------------------

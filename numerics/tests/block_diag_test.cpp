@@ -232,4 +232,134 @@ TEST(BlockDiag, RecursionStepsLeaveTheRestOfTheState) {
   }
 }
 
+// ---------------------------------------------------------------------------------
+// The unguarded forms: equal to the general steps with the full matrices of the blocks.
+
+struct GenStep {
+  const char* name;
+  bool forward;
+};
+
+void general_step(bool forward, int n, const Modes& md, CMatrix& C, CMatrix& D) {
+  const CMatrix A2 = full(n, md.A2), A1 = full(n, md.A1), B2 = full(n, md.B2),
+                B1 = full(n, md.B1);
+  if (forward)
+    numerics::rt_link_gen(A2, A1, B2, B1, C, D, 2 * n);
+  else
+    numerics::rti_link_gen(A2, A1, B2, B1, C, D, 2 * n);
+}
+
+TEST(BlockModeSteps, FullStateStepsEqualTheGeneralSteps) {
+  const int n = 5, m = 2 * n;
+  std::mt19937 gen(7);
+  const Modes md = random_modes(n, gen);
+  CMatrix C0 = random_full(m, gen);
+  for (int i = 0; i < m; ++i) C0(i, i) += 1.5;
+  const CMatrix D0 = random_full(m, gen);
+  numerics::Workspace ws;
+  for (bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "rt_link_blk" : "rti_link_blk");
+    CMatrix C = C0, D = D0, Cg = C0, Dg = D0;
+    if (forward)
+      numerics::rt_link_blk(md.A2, md.A1, md.B2, md.B1, C, D, n, &ws);
+    else
+      numerics::rti_link_blk(md.A2, md.A1, md.B2, md.B1, C, D, n, &ws);
+    general_step(forward, n, md, Cg, Dg);
+    EXPECT_LT(max_diff(C, Cg), 1e-12);
+    EXPECT_LT(max_diff(D, Dg), 1e-12);
+  }
+  // The inverse step undoes the forward step.
+  CMatrix C = C0, D = D0;
+  numerics::rt_link_blk(md.A2, md.A1, md.B2, md.B1, C, D, n, &ws);
+  numerics::rti_link_blk(md.A2, md.A1, md.B2, md.B1, C, D, n, &ws);
+  EXPECT_LT(max_diff(C, C0), 1e-12);
+  EXPECT_LT(max_diff(D, D0), 1e-12);
+}
+
+TEST(BlockModeSteps, InverseStepFormsTheAskedColumnsAlone) {
+  const int n = 4, m = 2 * n;
+  std::mt19937 gen(8);
+  const Modes md = random_modes(n, gen);
+  CMatrix C0 = random_full(m, gen);
+  for (int i = 0; i < m; ++i) C0(i, i) += 1.5;
+  const CMatrix D0 = random_full(m, gen);
+  CMatrix Cf = C0, Df = D0, C = C0, D = D0;
+  numerics::rti_link_blk(md.A2, md.A1, md.B2, md.B1, Cf, Df, n);
+  const numerics::IVector cols{1, n + 1};
+  numerics::rti_link_blk(md.A2, md.A1, md.B2, md.B1, C, D, n, nullptr, &cols);
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < m; ++i) {
+      if (j == 1 || j == n + 1) {
+        EXPECT_LT(std::abs(C(i, j) - Cf(i, j)), 1e-13);
+        EXPECT_LT(std::abs(D(i, j) - Df(i, j)), 1e-13);
+      } else {
+        EXPECT_TRUE(std::isnan(C(i, j).real()) && std::isnan(D(i, j).imag()));
+      }
+    }
+}
+
+TEST(BlockModeSteps, BlockStateStepsEqualTheGeneralStepsAndKeepTheRest) {
+  const int n = 4;
+  std::mt19937 gen(9);
+  const Modes md = random_modes(n, gen);
+  const CMatrix C0 = full(n, random_blk(n, gen)), D0 = full(n, random_blk(n, gen));
+  for (bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "rt_link_blk_diag" : "rti_link_blk_diag");
+    CMatrix C = C0, D = D0, Cg = C0, Dg = D0;
+    // Elements outside the blocks are neither read nor written.
+    C(0, 1) = D(2, 0) = cplx(7.0, 7.0);
+    if (forward)
+      numerics::rt_link_blk_diag(md.A2, md.A1, md.B2, md.B1, C, D, n);
+    else
+      numerics::rti_link_blk_diag(md.A2, md.A1, md.B2, md.B1, C, D, n);
+    general_step(forward, n, md, Cg, Dg);
+    EXPECT_EQ(C(0, 1), cplx(7.0, 7.0));
+    EXPECT_EQ(D(2, 0), cplx(7.0, 7.0));
+    C(0, 1) = Cg(0, 1);
+    D(2, 0) = Dg(2, 0);
+    EXPECT_LT(max_diff(C, Cg), 1e-12);
+    EXPECT_LT(max_diff(D, Dg), 1e-12);
+  }
+}
+
+// No determinant guard: a block whose determinant is tiny but not zero is inverted as
+// it is (the guarded form would replace it), a singular one gives non-finite values.
+TEST(BlockModeSteps, BlockStateStepsInvertSmallDeterminantsAsTheyAre) {
+  const int n = 1;
+  // A1 C + A2 = diag(1e-6, 1e-6) with C = 0: determinant 1e-12.
+  const CVector A2{1e-6, 0.0, 0.0, 1e-6}, A1{1.0, 0.0, 0.0, 1.0}, B2{1.0, 2.0, 3.0, 4.0},
+      B1{1.0, 0.0, 0.0, 1.0};
+  CMatrix C(2), D(2);
+  D.set_identity();
+  numerics::rt_link_blk_diag(A2, A1, B2, B1, C, D, n);
+  EXPECT_NEAR(D(0, 0).real(), 1e6, 1e-4);
+  EXPECT_NEAR(C(1, 0).real(), 3e6, 1e-3);
+  const CVector Z{0.0, 0.0, 0.0, 0.0};
+  CMatrix C2(2), D2(2);
+  D2.set_identity();
+  numerics::rt_link_blk_diag(Z, Z, B2, B1, C2, D2, n);
+  EXPECT_FALSE(std::isfinite(D2(0, 0).real()) && std::isfinite(D2(0, 0).imag()));
+}
+
+TEST(BlockModeSteps, ProductsWithAFullMatrix) {
+  const int n = 3, m = 2 * n;
+  std::mt19937 gen(10);
+  const CVector V = random_blk(n, gen);
+  const CMatrix Q = random_full(m, gen);
+  CMatrix out(m), ref;
+  numerics::full_times_blk(n, Q, V, out);
+  EXPECT_LT(max_diff(out, product(Q, full(n, V))), 1e-14);
+  numerics::blk_times_full(n, V, Q, out);
+  EXPECT_LT(max_diff(out, product(full(n, V), Q)), 1e-14);
+  // Into the full operand itself.
+  CMatrix R = Q;
+  numerics::full_times_blk(n, R, V, R);
+  EXPECT_LT(max_diff(R, product(Q, full(n, V))), 1e-14);
+  R = Q;
+  numerics::blk_times_full(n, V, R, R);
+  EXPECT_LT(max_diff(R, product(full(n, V), Q)), 1e-14);
+  numerics::blk_to_full(n, V, ref);
+  EXPECT_EQ(max_diff(ref, full(n, V)), 0.0);
+}
+
 }  // namespace

@@ -312,3 +312,59 @@ TEST(GratingStack, SampledAndSegmentedDescriptionsOfOneSymmetricProfileAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace planar_test;
+
+// The films above a coupling layer, held back as the program does and joined with the
+// next grating step by step or with the superstrate at once, give the R and T of the
+// films joined one by one (a lossy and a thick film with strongly decaying orders among
+// them), also when only the column of order 0 is formed; the trace is the same.
+TEST(GratingStack, FilmsHeldBackGiveTheStateOfTheFilmsJoinedOneByOne) {
+  Geometry g;
+  g.iomin = -8;
+  g.iomax = 8;
+  auto solve = [&](bool defer, bool full, bool l_info) {
+    planar::PlanarRun run;
+    begin(run, g, true, true, l_info);
+    run.defer_films = defer;
+    run.full_matrices = full;
+    auto film = [&](cplx nk, double d) {
+      planar::join_homogeneous_layer(run, scaled_eps(run, nk), d);
+    };
+    film(cplx(1.7, 0.0), 0.1);
+    join_steps(run, {n_ridge, n_air}, {0.75, 1.5}, 0.3);
+    film(cplx(1.38, 0.0), 0.12);
+    film(cplx(0.2, 3.5), 0.02);
+    join_steps(run, {cplx(1.6, 0.0), n_air}, {0.5, 1.5}, 0.2);
+    film(cplx(1.45, 0.0), 0.4);
+    film(cplx(2.1, 0.01), 0.07);
+    film(cplx(1.2, 0.0), 0.0);
+    planar::join_superstrate(run);
+    return run;
+  };
+  testing::internal::CaptureStdout();
+  const planar::PlanarRun ref = solve(false, true, true);
+  const std::string ref_trace = testing::internal::GetCapturedStdout();
+  const int j0 = -g.iomin;
+  for (bool full : {true, false}) {
+    SCOPED_TRACE(full ? "all columns" : "column of order 0");
+    testing::internal::CaptureStdout();
+    const planar::PlanarRun run = solve(true, full, true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ref_trace);
+    double diff = 0.0;
+    for (int j = 0; j < ref.n; ++j) {
+      if (!full && j != j0) continue;
+      for (int i = 0; i < ref.n; ++i)
+        diff = worse(diff, worse(worse(std::abs(run.C_te(i, j) - ref.C_te(i, j)),
+                                       std::abs(run.D_te(i, j) - ref.D_te(i, j))),
+                                 worse(std::abs(run.C_tm(i, j) - ref.C_tm(i, j)),
+                                       std::abs(run.D_tm(i, j) - ref.D_tm(i, j)))));
+    }
+    EXPECT_LT(diff, 1e-12);
+    EXPECT_TRUE(run.films_above.empty());
+  }
+}
+
+}  // namespace

@@ -208,6 +208,32 @@ TEST(ProfiledCoefficients, SegmentAndCosineTermsAreTheirIntegrals) {
   }
 }
 
+// The polygon coefficient, whose segments share their points' terms, against the sum of
+// its segment terms: with a vertical, a backward and a flat segment, and dk = 0 so that
+// the flat segment's exponent is exactly 0.
+TEST(ProfiledCoefficients, PolygonIsTheSumOfItsSegmentTerms) {
+  const double perd = 1.2;
+  const RVector xs{0.0, 0.3, 0.3, 0.55, 0.45, 0.9, 1.2}, ys{0.0, 0.04, 0.09, 0.09, 0.02, -0.05, 0.0};
+  const cplx q(5.1, 0.2), r(3.7, 0.0);
+  for (double dk : {0.0, 2.0 * kPi / perd + 0.3, -3.0 * 2.0 * kPi / perd}) {
+    for (int icase = 1; icase <= 4; ++icase) {
+      SCOPED_TRACE(testing::Message() << "dk " << dk << " case " << icase);
+      const cplx gs[] = {q - r, -(q + r), q + r, r - q};
+      cplx want(0.0, 0.0);
+      for (std::size_t u = 0; u + 1 < xs.size(); ++u) {
+        cplx term;
+        planar::rf_coef_segment(term, icase, true, perd, ys[u + 1], ys[u], xs[u + 1], xs[u], q, r,
+                                dk);
+        want += term;
+      }
+      const cplx got = planar::polygon_coefficient(gs[icase - 1], dk, perd, xs, ys,
+                                                   static_cast<int>(xs.size()));
+      EXPECT_LT(std::abs(got - want), 1e-13 * (1.0 + std::abs(want)));
+    }
+  }
+  EXPECT_EQ(planar::polygon_coefficient(q, 0.5, perd, xs, ys, 1), cplx(0.0, 0.0));
+}
+
 // Through the driver: a profiled interface after a grating layer, so that the state is
 // a full matrix.
 struct ProfiledStack : testing::Test {

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "numerics/cmatrix.h"
-#include "numerics/lapack.h"
 #include "planar/stack_driver.h"
 #include "planar/toeplitz.h"
 
@@ -36,7 +35,6 @@ struct Geometry {
 // A run started and joined to its substrate (thicknesses of the half-spaces 0).
 inline void begin(planar::PlanarRun& run, const Geometry& g, bool te = true, bool tm = true,
                   bool l_info = false) {
-  numerics::lapack::use_single_thread();  // as the programs run; threads only slow ZGEEVX here
   planar::start_run(run, g.iomin, g.iomax - g.iomin + 1, g.lambda, g.perd,
                     g.theta_deg * kPi / 180.0, g.nk_sup, 0.0, te, tm, l_info);
   planar::join_substrate(run, g.nk_sub, 0.0);
