@@ -381,11 +381,22 @@ void join_profiled_interface_conical(ConicalRun& run, cplx eps_1, cplx eps_2, bo
   numerics::rt_link_blk(Kc, Ks, Ksn, Kc, run.C, run.D, n, &run.ws);
 }
 
+namespace {
+
+// P := M2 C + M1 (P of the order of C).
+void m2_c_plus_m1(const CMatrix& M2, const CMatrix& C, const CMatrix& M1, CMatrix& P) {
+  numerics::lapack::gemm(M2, C, P);
+  cplx* p = P.data();
+  const cplx* m1 = M1.data();
+  for (std::size_t k = 0; k < P.size(); ++k) p[k] += m1[k];
+}
+
+}  // namespace
+
 void rti_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
                       CMatrix& D, int n, numerics::Workspace* ws) {
   if (n < 1) return;
   const int m = 2 * n;
-  const std::size_t mm = static_cast<std::size_t>(m) * m;
   numerics::Workspace local;
   numerics::Workspace& w = numerics::use(ws, local);
   const cplx one(1.0, 0.0), zero(0.0, 0.0);
@@ -412,10 +423,7 @@ void rti_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, C
   numerics::lu_solve(m, P, w.ipiv, Q.data(), m);
   numerics::copy_mat(m, C, Q);
   // D := D (A1 C + A2) = D (M2 C + M1).
-  numerics::lapack::gemm(M2, C, Q);
-  cplx* y = Q.data();
-  const cplx* m1 = M1.data();
-  for (std::size_t k = 0; k < mm; ++k) y[k] += m1[k];
+  m2_c_plus_m1(M2, C, M1, Q);
   numerics::lapack::gemm(D, Q, P);
   numerics::copy_mat(m, D, P);
 }
@@ -430,10 +438,7 @@ void rt_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CM
   const cplx one(1.0, 0.0), zero(0.0, 0.0);
   // W := A1 C + A2 = M2 C + M1, factorised.
   CMatrix& W = numerics::scratch(w.lu, m);
-  numerics::lapack::gemm(M2, C, W);
-  cplx* wp = W.data();
-  const cplx* m1 = M1.data();
-  for (std::size_t k = 0; k < mm; ++k) wp[k] += m1[k];
+  m2_c_plus_m1(M2, C, M1, W);
   numerics::lu_factor(m, W, w.ipiv);
   // C := B1 C + B2 = M3 (C + I), block row by block row of M3.
   for (int i = 0; i < m; ++i) C(i, i) += 1.0;
