@@ -244,7 +244,7 @@ void rti_link_blk(const CVector& A2, const CVector& A1, const CVector& B2, const
     blk_times_full(n, A1, C, P);
     add_blk(n, P, A2);
     lapack::gemm(D, P, W);
-    lapack::zcopy(static_cast<int>(mm), W.data(), 1, D.data(), 1);
+    copy_mat(m, D, W);
     return;
   }
   // Column j of the new C solves W x = C e_j; that of the new D is D (A1 x + A2 e_j).

@@ -33,14 +33,6 @@ void sub_from(int n, CMatrix& X, const CMatrix& Y) {
   for (std::size_t k = 0; k < nn; ++k) x[k] -= y[k];
 }
 
-// dst := src (n n numbers).
-void copy_all(int n, CMatrix& dst, const CMatrix& src) {
-  cplx* d = dst.data();
-  const cplx* s = src.data();
-  const std::size_t nn = count(n);
-  for (std::size_t k = 0; k < nn; ++k) d[k] = s[k];
-}
-
 // Admittance of one order: kz for TE, kz / (-eps) for TM.
 cplx admittance(bool l_te, cplx kz, cplx eps) { return l_te ? kz : kz / (-eps); }
 
@@ -57,11 +49,11 @@ void solve_right_both(int n, Workspace& w, CMatrix& C, CMatrix& D) {
 void finish_inverse(int n, Workspace& w, const CMatrix& A2, const CMatrix& A1, CMatrix& C,
                     CMatrix& D) {
   CMatrix& Y = w.rhs;
-  copy_all(n, C, Y);
+  copy_mat(n, C, Y);
   blas_mul(n, A1, C, Y);
   add_to(n, Y, A2);
   blas_mul(n, D, Y, w.lu);
-  copy_all(n, D, w.lu);
+  copy_mat(n, D, w.lu);
 }
 
 // C := (s B1 C + B2)(A1 C + A2)^-1 and D := D (A1 C + A2)^-1, s = 1 or -1: the general
@@ -78,7 +70,7 @@ void forward_step(int n, const CMatrix& A2, const CMatrix& A1, const CMatrix& B2
   CMatrix& Y = scratch(w.rhs, n);
   blas_mul(n, B1, C, Y, s);
   add_to(n, Y, B2);
-  copy_all(n, C, Y);
+  copy_mat(n, C, Y);
   solve_right_both(n, w, C, D);
 }
 
@@ -86,7 +78,7 @@ void forward_step(int n, const CMatrix& A2, const CMatrix& A1, const CMatrix& B2
 // D := D (I + C)^-1, with LU (order n) and T (n n numbers) as scratch.
 void forward_admittance(int n, const CVector& Y, CMatrix& C, CMatrix& D, CMatrix& LU, cplx* T,
                         IVector& ipiv) {
-  copy_all(n, LU, C);
+  copy_mat(n, LU, C);
   for (int i = 0; i < n; ++i) LU(i, i) += 1.0;
   lu_factor(n, LU, ipiv);
   cplx* c = C.data();
@@ -168,7 +160,7 @@ void rti_link_layer(const CMatrix& A, const CMatrix& B, CMatrix& C, CMatrix& D, 
   CMatrix& W = scratch(w.lu, n);
   CMatrix& Y = scratch(w.rhs, n);
   blas_mul(n, C, A, W);
-  copy_all(n, Y, B);
+  copy_mat(n, Y, B);
   sub_from(n, Y, W);
   add_to(n, W, B);
   lu_factor(n, W, w.ipiv);
@@ -188,7 +180,7 @@ void rti_link_homog(bool /*l_info*/, bool l_te, const CVector& kz, cplx eps, CVe
     for (int i = 0; i < n; ++i) cj[i] = h[i] * cj[i];
   }
   // W1 := R + I/2, factorised.
-  copy_all(n, W1, C);
+  copy_mat(n, W1, C);
   for (int i = 0; i < n; ++i) W1(i, i) += 0.5;
   lu_factor(n, W1, w.ipiv);
   // C := (I/2 - R)(R + I/2)^-1, D := D (R + I/2)^-1.
@@ -207,7 +199,7 @@ void rti_link_admittance(const CVector& Y, CMatrix& C, CMatrix& D, int n, Worksp
   Workspace& w = use(ws, local);
   // W := C + diag(Y), factorised.
   CMatrix& W = scratch(w.lu, n);
-  copy_all(n, W, C);
+  copy_mat(n, W, C);
   for (int i = 0; i < n; ++i) W(i, i) += Y[i];
   lu_factor(n, W, w.ipiv);
   if (cols == nullptr) {
@@ -219,10 +211,10 @@ void rti_link_admittance(const CVector& Y, CMatrix& C, CMatrix& D, int n, Worksp
     lu_solve(n, W, w.ipiv, C.data(), n);
     positive_zeros(nn, C.data());
     CMatrix& P = scratch(w.rhs, n);
-    copy_all(n, P, C);
+    copy_mat(n, P, C);
     for (int i = 0; i < n; ++i) P(i, i) += 1.0;
     blas_mul(n, D, P, W);
-    copy_all(n, D, W);
+    copy_mat(n, D, W);
     return;
   }
   // Column j of the new C solves W x = (diag(Y) - C) e_j; that of the new D is
