@@ -12,6 +12,16 @@ namespace planar {
 
 using cplx = std::complex<double>;
 
+// The kinds of layer that a stack holds, as far as they set what a run needs beyond its
+// whole-run arrays: found by the read of the stack's records ahead of the output
+// initialisation.
+struct StackKinds {
+  bool profiled = false;     // a profiled interface (types 2, 3)
+  bool grating = false;      // an unslanted grating layer (types 4, 5)
+  bool slanted = false;      // a slanted grating layer
+  long long max_values = 0;  // most points, segments or samples of one record
+};
+
 struct RunConfig {
   // Command line.
   int nargs = 0;  // number of command-line arguments given
@@ -40,6 +50,7 @@ struct RunConfig {
   cplx eps_sup;  // k0^2 (n + ik)^2
   double d_sup = 0.0;
   std::string stack_name = materials_io::make_name("");
+  StackKinds kinds;  // filled by the read of the stack ahead of the output initialisation
 
   // Output-control file.
   bool lfout = false;
