@@ -64,6 +64,7 @@ const planar::SetupDialect kConical = {
     },
     true,
     run_bytes_conical,
+    run_calls_library_conical,
     {".ree", ".rem", ".rme", ".rmm", ".tee", ".tem", ".tme", ".tmm"},
 };
 

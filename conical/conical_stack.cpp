@@ -206,14 +206,41 @@ void split_slanted_modes_conical(int n, CVector& W, CMatrix& VR) {
   planar::split_modes_by_direction(4 * n, W, VR, flux);
 }
 
-double run_bytes_conical(int n) {
+double run_bytes_conical(int n, const planar::StackKinds& kinds, int /*ipol*/,
+                         bool matrix_files) {
   if (n > std::numeric_limits<int>::max() / 12) return HUGE_VAL;
-  const double dn = n, dm = 2.0 * dn;
-  // The state, the mode matrices and the workspace's four scratch matrices (order 2n),
-  // two work matrices of order n.
-  const double matrices = (10.0 * dm * dm + 2.0 * dn * dn) * sizeof(cplx);
-  const double vectors = dn * (2.0 * sizeof(double) + sizeof(int) + 4.0 * sizeof(cplx));
-  return matrices + vectors;
+  const double dn = n;
+  const bool coupling = run_calls_library_conical(kinds);
+  const bool toeplitz = kinds.grating || kinds.slanted;
+  // Counted in matrices of order n (one of order 2n is 4). The whole run: the state and
+  // the mode matrices (6 of order 2n), two work matrices; once a layer couples the
+  // orders, the workspace: the LU factors, the right-hand sides and their transpose
+  // (order 2n), and the identity of the inverses of a grating (order n).
+  const double whole = 24.0 + 2.0 + (coupling ? 12.0 : 0.0) + (toeplitz ? 1.0 : 0.0);
+  // One layer at a time beside them. An unslanted grating: E, A, their inverses, the
+  // eigen-matrix and the eigenvectors of both families. A profiled interface: the four
+  // coupling matrices reordered by family (order 2n). A slanted grating: E, A, their
+  // inverses and, of order 4n, its eigen-matrix, its eigenvectors and their copy while
+  // they are reordered.
+  double beside = 0.0;
+  if (kinds.grating) beside = std::fmax(beside, 7.0);
+  if (kinds.profiled) beside = std::fmax(beside, 16.0);
+  if (kinds.slanted) beside = std::fmax(beside, 4.0 + 3.0 * 16.0);
+  // The superstrate step: a second product (order 2n) and, for full matrices, the
+  // columns through the films above the last coupling layer.
+  if (coupling) beside = std::fmax(beside, 4.0 + (matrix_files ? 4.0 : 0.0));
+  // The text of a diffraction-matrix file, 37 characters per element of order 2n, while
+  // its string grows: up to three times that.
+  if (matrix_files) beside = std::fmax(beside, 3.0 * 37.0 * 4.0 / sizeof(cplx));
+  const double matrices = (whole + beside) * dn * dn * sizeof(cplx);
+  // Vectors of n elements (order set, kz, block-diagonal matrices, the eigen solver's,
+  // the row products' strips) and the points, segments or samples of one record with
+  // their scratch.
+  return matrices + 8192.0 * dn + 128.0 * static_cast<double>(kinds.max_values);
+}
+
+bool run_calls_library_conical(const planar::StackKinds& kinds) {
+  return kinds.profiled || kinds.grating || kinds.slanted;
 }
 
 void start_run_conical(ConicalRun& run, int iomin, int n, double lambda, double theta_i,

@@ -81,4 +81,21 @@ std::string lapack_library_file() { return library_file(reinterpret_cast<void*>(
 
 bool blas_is_sequential() { return !openblas_get_parallel || openblas_get_parallel() == 0; }
 
+namespace {
+bool buffer_taken = false;
+}  // namespace
+
+double library_buffer_bytes() {
+  // OpenBLAS is known by a routine that only it has.
+  if (buffer_taken || !openblas_get_parallel) return 0.0;
+  return 128.0 * 1024.0 * 1024.0;
+}
+
+void take_library_buffer() {
+  const cplx one(1.0, 0.0);
+  cplx c;
+  zgemm('N', 'N', 1, 1, 1, one, &one, 1, &one, 1, cplx(0.0, 0.0), &c, 1);
+  buffer_taken = true;
+}
+
 }  // namespace numerics::lapack

@@ -36,4 +36,13 @@ std::string lapack_library_file();
 // False for an OpenBLAS built with worker threads; true for any other library.
 bool blas_is_sequential();
 
+// Address space that the BLAS library maps for its own use at its first call and keeps
+// to the end of the process: OpenBLAS's buffer of 128 MiB, whose mapping it retries
+// without end while it fails; none for a library without one, and none once
+// take_library_buffer has run.
+double library_buffer_bytes();
+// Makes the library take that buffer now (a product of order 1), while the room for it
+// is known to be there.
+void take_library_buffer();
+
 }  // namespace numerics::lapack

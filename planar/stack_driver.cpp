@@ -62,14 +62,37 @@ void halfspace_modes(bool l_te, const CVector& kz, cplx eps, CMatrix& A2, CMatri
   }
 }
 
-double run_bytes(int n) {
+double run_bytes(int n, const StackKinds& kinds, int ipol, bool matrix_files) {
   if (n > std::numeric_limits<int>::max() / 6) return HUGE_VAL;
   const double dn = n;
-  // The state, the mode and work matrices, and the workspace's four scratch matrices.
-  const double matrices = 14.0 * dn * dn * sizeof(cplx);
-  const double vectors = dn * (2.0 * sizeof(double) + sizeof(int) + 4.0 * sizeof(cplx));
-  return matrices + vectors;
+  const bool tm = ipol != 2;
+  const bool coupling = kinds.profiled || kinds.grating || kinds.slanted;
+  const bool toeplitz = kinds.grating || kinds.slanted;
+  // Counted in matrices of order n. The whole run: the two states, the mode and work
+  // matrices (10); the workspace: the LU factors and two products (3), the transposed
+  // right-hand sides of the full steps, and the identity of the inverses of a grating.
+  const double whole = 10.0 + 3.0 + (coupling ? 1.0 : 0.0) + (toeplitz && tm ? 1.0 : 0.0);
+  // One layer at a time beside them. An unslanted grating: E, A, its eigen-matrix and
+  // eigenvectors, for TM the inverses of E and A. A slanted one: E, A, its eigen-matrix
+  // and eigenvectors of order 2n; for TE the eigenvectors' copy while they are
+  // reordered, for TM the inverse of A, the matrix that its eigen-matrix does not read
+  // and the five matrices that build it.
+  double beside = 0.0;
+  if (kinds.grating) beside = std::fmax(beside, tm ? 6.0 : 4.0);
+  if (kinds.slanted) beside = std::fmax(beside, tm ? 17.0 : 14.0);
+  // The superstrate step: E and A of the last grating record; for full matrices the
+  // columns through the films above the last coupling layer.
+  beside = std::fmax(beside, (toeplitz ? 2.0 : 0.0) + (matrix_files && coupling ? 1.0 : 0.0));
+  // The text of a diffraction-matrix file, 35 characters per element, while its string
+  // grows: up to three times that.
+  if (matrix_files) beside = std::fmax(beside, 3.0 * 35.0 / sizeof(cplx));
+  const double matrices = (whole + beside) * dn * dn * sizeof(cplx);
+  // Vectors of n elements (order set, kz, the eigen solver's, the row products' strips)
+  // and the points, segments or samples of one record with their scratch.
+  return matrices + 4096.0 * dn + 128.0 * static_cast<double>(kinds.max_values);
 }
+
+bool run_calls_library(const StackKinds&) { return true; }
 
 void start_run(PlanarRun& run, int iomin, int n, double lambda, double perd, double theta_i,
                cplx nk_sup, double d_sup, bool pol_te, bool pol_tm, bool l_info) {
