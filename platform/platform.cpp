@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -232,6 +233,8 @@ void set_flush_to_zero() {
   _mm_setcsr(_mm_getcsr() | 0x8040u);
 #endif
 }
+
+void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 int exit_code_for(int status) { return status & 0xFF; }
 

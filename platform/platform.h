@@ -87,6 +87,11 @@ double memory_limit();
 // and 6); a no-op on other processors.
 void set_flush_to_zero();
 
+// Lets a write beyond the process's file-size limit (ulimit -f) fail with an error, as a
+// full disk does, instead of ending the process by a signal in the middle of a write: the
+// writer then cuts its file back and the run ends with its write-error status.
+void ignore_file_size_signal();
+
 // Ends the process with the given status after flushing standard output. A status
 // above 255 cannot reach a POSIX caller whole; it is mapped by exit_code_for.
 [[noreturn]] void exit_process(int status);

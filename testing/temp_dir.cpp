@@ -97,6 +97,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(workdir.c_str()) != 0) _exit(127);
+    // The program meets a file-size limit as it does when started from a shell, even when
+    // the test runner itself ignores the signal of that limit.
+    signal(SIGXFSZ, SIG_DFL);
     limit_memory(memory_mb);
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);

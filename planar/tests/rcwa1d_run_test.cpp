@@ -469,8 +469,8 @@ RunFiles to_files() {
 }
 
 // Runs the program in `dir`, which holds the files of `f` and the symbolic links
-// `links`; with a file-size limit of `blocks` blocks of 512 bytes (and SIGXFSZ ignored)
-// when it is not negative.
+// `links`; with a file-size limit of `blocks` blocks of 512 bytes when it is not negative,
+// set as a user's shell sets it.
 RunResult run_in(const TempDir& dir, const RunFiles& f, const char* env,
                  const std::map<std::string, std::string>& links = {}, int blocks = -1,
                  const std::vector<std::string>& args = {}) {
@@ -480,7 +480,7 @@ RunResult run_in(const TempDir& dir, const RunFiles& f, const char* env,
   const std::string program = testing_support::program_path(env);
   if (blocks < 0) return testing_support::run_program(program, args, dir.dir());
   std::vector<std::string> sh = {
-      "-c", "ulimit -f " + std::to_string(blocks) + "; trap '' XFSZ; exec \"$0\" \"$@\"",
+      "-c", "ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"",
       program};
   sh.insert(sh.end(), args.begin(), args.end());
   return testing_support::run_program("/bin/sh", sh, dir.dir());
