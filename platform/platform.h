@@ -53,9 +53,13 @@ bool same_file(const FileId& a, const FileId& b);
 //    file leave whole blocks; a failed write cuts the file back to its length before;
 //  - create_new: the file is created (open fails when it exists) and locked until commit;
 //  - write_replace: the text goes to a temporary file "~rcwa<pid>-<k>.tmp" in the folder of
-//    the file (the file a symlink names), renamed over the file once complete, so that a
-//    failed or killed run leaves the previous file whole. A file that is not a regular
-//    file (a device) is written directly, as is one whose folder takes no new file.
+//    the file, renamed over the file once complete, so that a failed or killed run leaves
+//    the previous file whole. A symbolic link (also a chain of links, also one whose file
+//    is missing) stays a link: the file at its end is written. A file that is not a
+//    regular file (a device) is written directly. A file that the rename would not keep
+//    as it is (one with other hard links or an access list, owned by another user, with
+//    a group or mode the new file cannot take) or would not replace (a folder that takes
+//    no new file or refuses the rename) is rewritten in place, unprotected.
 // Without commit the file stays as it was (a temporary file is removed).
 class WholeFile {
  public:
@@ -72,7 +76,7 @@ class WholeFile {
   WholeFile() = default;
   int fd_ = -1;
   std::string tmp_;     // the temporary file of write_replace
-  std::string target_;  // the file it replaces
+  std::string target_;  // the file it replaces, at the end of its links
   bool append_ = false;
 };
 
