@@ -64,7 +64,7 @@ bool same_file(const FileId& a, const FileId& b);
 class WholeFile {
  public:
   // nullptr when the file cannot be opened (append_existing: also when it is missing;
-  // write_replace: also when an existing file may not be written).
+  // write_replace: also when an existing file may not be written, or for a loop of links).
   static std::unique_ptr<WholeFile> open(const std::string& path, OpenMode mode);
   ~WholeFile();
   WholeFile(const WholeFile&) = delete;
