@@ -94,6 +94,7 @@ Outcome solve_stack_conical(const planar::RunConfig& cfg,
 
 int rcwa1d_conical_main(int argc, char** argv) {
   platform::set_flush_to_zero();
+  platform::ignore_file_size_signal();
 
   // No failure of the conical program pauses: its record is shown and the run ends.
   auto stop = [](const planar::RunFailure& f) {

@@ -50,6 +50,7 @@ int run_planar(int argc, char** argv) {
 
 int rcwa1d_main(int argc, char** argv) {
   platform::set_flush_to_zero();
+  platform::ignore_file_size_signal();
   try {
     return run_planar(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -19,5 +19,9 @@ cmake --build build/reference -j "$jobs"
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DRCWA_SANITIZE=ON -DRCWA_BUILD_BENCH=OFF >/dev/null
 cmake --build build/sanitize -j "$jobs"
-(cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# A finding ends a program with a status of its own (86 address, 87 undefined behaviour),
+# never with 1, the programs' normal end.
+(cd build/sanitize &&
+  ASAN_OPTIONS=detect_leaks=1:exitcode=86 \
+  UBSAN_OPTIONS=print_stacktrace=1:exitcode=87:halt_on_error=1 \
   ctest --output-on-failure -j "$jobs")

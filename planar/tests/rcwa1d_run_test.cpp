@@ -1,8 +1,10 @@
 // rcwa1d as a process in a temporary folder: the console records of the set-up, the
 // message, pause and exit status of each family of failures, a cosine interface at high
 // order counts; and both programs on failures that must leave their files sound (write
-// errors, inputs named as outputs, results that are not finite).
+// errors, rewritten files behind links, inputs named as outputs, results that are not
+// finite).
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -469,8 +471,8 @@ RunFiles to_files() {
 }
 
 // Runs the program in `dir`, which holds the files of `f` and the symbolic links
-// `links`; with a file-size limit of `blocks` blocks of 512 bytes (and SIGXFSZ ignored)
-// when it is not negative.
+// `links`; with a file-size limit of `blocks` blocks of 512 bytes when it is not negative,
+// set as a user's shell sets it.
 RunResult run_in(const TempDir& dir, const RunFiles& f, const char* env,
                  const std::map<std::string, std::string>& links = {}, int blocks = -1,
                  const std::vector<std::string>& args = {}) {
@@ -480,8 +482,7 @@ RunResult run_in(const TempDir& dir, const RunFiles& f, const char* env,
   const std::string program = testing_support::program_path(env);
   if (blocks < 0) return testing_support::run_program(program, args, dir.dir());
   std::vector<std::string> sh = {
-      "-c", "ulimit -f " + std::to_string(blocks) + "; trap '' XFSZ; exec \"$0\" \"$@\"",
-      program};
+      "-c", "ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"", program};
   sh.insert(sh.end(), args.begin(), args.end());
   return testing_support::run_program("/bin/sh", sh, dir.dir());
 }
@@ -591,6 +592,136 @@ TEST(SoundFiles, FailedRewriteKeepsThePreviousFile) {
       EXPECT_TRUE(ends_with(r.output, failure_tail(c.message, conical))) << r.output;
       EXPECT_EQ(dir.read(name), before);
       for (const auto& e : std::filesystem::directory_iterator(dir.dir()))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    }
+  }
+}
+
+// A file that a run rewrites keeps what its name stands for. Through a symbolic link (also
+// a chain, also one whose file is missing; a relative link is read from its own folder)
+// the file at the end is written and every link stays. A file that a rename would not keep
+// as it is (another hard link, another owner, also in a sticky folder of another user) is
+// rewritten in place: same inode, owner and mode. No temporary file is left.
+TEST(SoundFiles, RewriteKeepsWhatTheNameStandsFor) {
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const uid_t other_uid = nobody->pw_uid;
+  const gid_t other_gid = nobody->pw_gid;
+  // An earlier file of the name, of another mode than a new file gets.
+  auto earlier = [](const TempDir& dir, const std::string& name) {
+    dir.write(name, "earlier text\r\n");
+    ASSERT_EQ(::chmod(dir.path(name).c_str(), 0640), 0);
+  };
+  auto link = [](const TempDir& dir, const std::string& target, const std::string& name) {
+    ASSERT_EQ(::symlink(target.c_str(), dir.path(name).c_str()), 0) << name;
+  };
+  auto folder = [](const TempDir& dir, const std::string& name) {
+    std::filesystem::create_directory(dir.path(name));
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> out_ctr;
+    std::string planar_file, conical_file;  // the name the run rewrites
+    // Lays out the folder; gives the file at the end of the name's links.
+    std::function<std::string(const TempDir&, const std::string& name)> arrange;
+    bool in_place = false;
+    bool other_owner = false;  // the file belongs to "nobody" (a run as root can do this)
+  };
+  const std::vector<Case> cases = {
+      {"a link from a subfolder whose file is missing",
+       {{10, "'sub/m'"}}, "sub/m.rte", "sub/m.rco",
+       [&](const TempDir& dir, const std::string& name) {
+         folder(dir, "sub");
+         folder(dir, "store");
+         const std::string end = "store/" + name.substr(4);
+         link(dir, "../" + end, name);
+         return end;
+       }},
+      {"a link to an existing file", {{10, "m"}}, "m.rte", "m.rco",
+       [&](const TempDir& dir, const std::string& name) {
+         folder(dir, "data");
+         earlier(dir, "data/" + name);
+         link(dir, dir.path("data/" + name), name);
+         return "data/" + name;
+       }},
+      {"a chain of links to the all-orders file of a fresh start, its file missing",
+       {{1, "-6"}}, "res.txt", "res.txt",
+       [&](const TempDir& dir, const std::string& name) {
+         folder(dir, "data");
+         link(dir, "hop", name);
+         link(dir, "data/" + name, "hop");
+         return "data/" + name;
+       }},
+      {"a file with another hard link", {{10, "m"}}, "m.rte", "m.rco",
+       [&](const TempDir& dir, const std::string& name) {
+         earlier(dir, name);
+         EXPECT_EQ(::link(dir.path(name).c_str(), dir.path("copy").c_str()), 0);
+         return name;
+       },
+       true},
+      {"a file of another owner", {{10, "m"}}, "m.rte", "m.rco",
+       [&](const TempDir& dir, const std::string& name) {
+         earlier(dir, name);
+         EXPECT_EQ(::chown(dir.path(name).c_str(), other_uid, other_gid), 0);
+         return name;
+       },
+       true, true},
+      {"a file of another owner in that owner's sticky folder", {{10, "'shared/m'"}},
+       "shared/m.rte", "shared/m.rco",
+       [&](const TempDir& dir, const std::string& name) {
+         folder(dir, "shared");
+         EXPECT_EQ(::chown(dir.path("shared").c_str(), other_uid, other_gid), 0);
+         EXPECT_EQ(::chmod(dir.path("shared").c_str(), 01777), 0);
+         earlier(dir, name);
+         EXPECT_EQ(::chown(dir.path(name).c_str(), other_uid, other_gid), 0);
+         return name;
+       },
+       true, true},
+  };
+  // The links of the folder, each with its target.
+  auto links_of = [](const TempDir& dir) {
+    std::map<std::string, std::string> links;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.dir()))
+      if (e.is_symlink()) links[e.path().string()] = std::filesystem::read_symlink(e.path());
+    return links;
+  };
+  for (const char* env : kPrograms) {
+    const bool conical = std::string(env) == "RCWA1D_CONICAL";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(env) + ": " + c.name);
+      // Another owner needs a run as root, as in CI.
+      if (c.other_owner && ::geteuid() != 0) continue;
+      RunFiles f = to_files();
+      for (const auto& [line, text] : c.out_ctr) f.set_line("out.ctr", line, text);
+      const std::string& name = conical ? c.conical_file : c.planar_file;
+      // The text of the file when the name is a new plain file.
+      TempDir fresh;
+      std::filesystem::create_directories(std::filesystem::path(fresh.path(name)).parent_path());
+      ASSERT_EQ(run_in(fresh, f, env).status, 1);
+      const std::string text = fresh.read(name);
+      ASSERT_FALSE(text.empty());
+
+      TempDir dir;
+      const std::string end = c.arrange(dir, name);
+      const auto links = links_of(dir);
+      struct stat before {};
+      const bool existed = ::stat(dir.path(end).c_str(), &before) == 0;
+      const RunResult r = run_in(dir, f, env);
+      EXPECT_EQ(r.status, 1) << r.output;
+      EXPECT_EQ(links_of(dir), links);
+      EXPECT_EQ(dir.read(end), text);
+      struct stat after {};
+      const bool written = ::lstat(dir.path(end).c_str(), &after) == 0 && S_ISREG(after.st_mode);
+      EXPECT_TRUE(written);
+      if (existed && written) {
+        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        if (c.in_place) {
+          EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+      }
+      for (const auto& e : std::filesystem::recursive_directory_iterator(dir.dir()))
         EXPECT_NE(e.path().extension(), ".tmp") << e.path();
     }
   }
