@@ -6,6 +6,7 @@
 #include "conical/conical_stack.h"
 #include "conical/output_init_conical.h"
 #include "conical/period_block.h"
+#include "planar/stack_check.h"
 
 namespace conical {
 
@@ -121,6 +122,12 @@ Outcome conical_setup(int argc, char** argv, RunConfig& cfg, planar::RunFiles& f
   if (auto f = planar::read_input_and_stack_head(d, cfg, files)) return f;
   period_block.perd = cfg.perd;
   if (auto f = planar::read_output_control(d, cfg, files)) return f;
+  // The stack's records are checked after the output-control records and before any file
+  // is deleted or written: a bad record stops the run first, and every file they open is
+  // guarded as an input.
+  if (auto f = planar::check_stack_records(d, kConicalLayers, cfg, files)) return f;
+  // The stack is known from here on (cfg.kinds); nothing has been deleted or written.
+  if (auto f = planar::prepare_outputs(d, cfg, files)) return f;
   // The summary shows both angles in degrees and leaves theta_i in radians.
   planar::write_summary(cfg);
   cfg.phi_i = cfg.phi_i * period_block.pi / 180.0;

@@ -84,6 +84,24 @@ std::unique_ptr<RecordReader> RecordReader::from_lines(const std::string& text) 
 
 std::FILE* RecordReader::handle() const { return impl_->file; }
 
+// Every read statement ends with its last record, so the next one starts at a line.
+long long RecordReader::position() const {
+  if (!impl_->file) return static_cast<long long>(impl_->next);
+  return static_cast<long long>(std::ftell(impl_->file));
+}
+
+bool RecordReader::seek(long long place) {
+  Impl& r = *impl_;
+  r.rec.clear();
+  r.pos = 0;
+  if (!r.file) {
+    if (place < 0 || static_cast<std::size_t>(place) > r.lines.size()) return false;
+    r.next = static_cast<std::size_t>(place);
+    return true;
+  }
+  return place >= 0 && std::fseek(r.file, static_cast<long>(place), SEEK_SET) == 0;
+}
+
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }

@@ -76,6 +76,12 @@ class RecordReader {
   // characters (blank-padded or cut).
   ReadStatus read_line(std::string& text, int length);
 
+  // The place of the next record (a byte offset in a file, a line number in a text), and
+  // the return to such a place, so that records can be read a second time; seek is false
+  // when the file cannot be positioned.
+  long long position() const;
+  bool seek(long long place);
+
   // The platform file handle (for advisory locking); nullptr for in-memory text.
   std::FILE* handle() const;
 

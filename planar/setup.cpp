@@ -9,8 +9,10 @@
 #include "materials_io/file_names.h"
 #include "materials_io/materials.h"
 #include "planar/input_guard.h"
+#include "planar/layer_records.h"
 #include "planar/output_init.h"
 #include "planar/result_names.h"
+#include "planar/stack_check.h"
 #include "planar/stack_driver.h"
 #include "platform/platform.h"
 
@@ -271,6 +273,7 @@ Outcome read_input_and_stack_head(const SetupDialect& d, RunConfig& cfg, RunFile
   bool lkneg = false;
   materials_io::MaterialFiles mf;
   mf.stack = &st;
+  mf.opened = &files.stack_input_ids;
   materials_io::eval_nk(cfg.nk_sup, cfg.lambda, 0, mf, ierr, lkneg);
   if (ierr != 0) return d.fail(SetupMsg::eps_halfspace);
   if (lkneg) return d.fail(SetupMsg::kneg_halfspace);
@@ -326,6 +329,11 @@ Outcome read_output_control(const SetupDialect& d, RunConfig& cfg, RunFiles& fil
   if (!read_ok(oc, {cfg.lproject})) return d.fail(SetupMsg::out_mat);
   if (cfg.lproject && !read_ok(oc, {text_item(cfg.fname_project, kNameLength)}))
     return d.fail(SetupMsg::out_mat);
+  files.outctl.reset();
+  return std::nullopt;
+}
+
+Outcome prepare_outputs(const SetupDialect& d, RunConfig& cfg, const RunFiles& files) {
   if (auto f = check_inputs_kept(d, cfg, files)) return f;
   if (cfg.lfout) {
     int ierr = 0;
@@ -333,7 +341,6 @@ Outcome read_output_control(const SetupDialect& d, RunConfig& cfg, RunFiles& fil
     if (ierr != 0) return d.fail(SetupMsg::init_output);
   }
   cfg.iout = magnitude(cfg.iout);
-  files.outctl.reset();
   return std::nullopt;
 }
 
@@ -356,6 +363,12 @@ Outcome planar_setup(int argc, char** argv, RunConfig& cfg, RunFiles& files) {
   if (auto f = open_run_files(d, cfg, files)) return f;
   if (auto f = read_input_and_stack_head(d, cfg, files)) return f;
   if (auto f = read_output_control(d, cfg, files)) return f;
+  // The stack's records are checked after the output-control records and before any file
+  // is deleted or written: a bad record stops the run first, and every file they open is
+  // guarded as an input.
+  if (auto f = check_stack_records(d, planar_layer_dialect(), cfg, files)) return f;
+  // The stack is known from here on (cfg.kinds); nothing has been deleted or written.
+  if (auto f = prepare_outputs(d, cfg, files)) return f;
   write_summary(cfg);
   return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "materials_io/text_records.h"
 #include "planar/run_config.h"
@@ -92,8 +93,10 @@ struct RunFiles {
   std::unique_ptr<materials_io::RecordReader> stack;
   std::unique_ptr<materials_io::RecordReader> outctl;
   // The files that no output may be: the control file, the input, stack and
-  // output-control files, as opened.
+  // output-control files, as opened; and the n,k tables, sequence files and f1d sample
+  // files that the stack's records opened.
   platform::FileId input_ids[4];
+  std::vector<platform::FileId> stack_input_ids;
 };
 
 // The steps of the set-up, in the order of a run.
@@ -109,9 +112,12 @@ Outcome open_run_files(const SetupDialect& dialect, RunConfig& cfg, RunFiles& fi
 Outcome read_input_and_stack_head(const SetupDialect& dialect, RunConfig& cfg, RunFiles& files);
 // Applies one scan value by its selector (0 lambda, 1 order range, 2 theta_i, 4 phi_i).
 void apply_override(RunConfig& cfg, double value, int selector);
-// The output-control file, the iter rule for fname_out, the check that no output is an
-// input file (status 93), the output initialisation.
+// The output-control file with the iter rule for fname_out and the sign rule for iout;
+// closes the output-control file.
 Outcome read_output_control(const SetupDialect& dialect, RunConfig& cfg, RunFiles& files);
+// The check that no output is an input file (status 93) and the output initialisation;
+// afterwards iout is not negative.
+Outcome prepare_outputs(const SetupDialect& dialect, RunConfig& cfg, const RunFiles& files);
 // The console summary; converts theta_i to radians on the way.
 void write_summary(RunConfig& cfg);
 

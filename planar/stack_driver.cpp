@@ -4,12 +4,12 @@
 #include <limits>
 #include <string>
 
-#include "materials_io/materials.h"
 #include "numerics/film_stack.h"
 #include "numerics/recursion.h"
 #include "numerics/wavevectors.h"
 #include "planar/layer_records.h"
 #include "planar/setup.h"
+#include "planar/stack_check.h"
 #include "platform/platform.h"
 
 namespace planar {
@@ -258,16 +258,8 @@ Outcome solve_stack(const RunConfig& cfg, std::unique_ptr<materials_io::RecordRe
 
   // The substrate: its material and thickness follow the superstrate's in the stack file.
   cplx nk_sub(0.0, 0.0);
-  int ierr = 0;
-  bool lkneg = false;
-  materials_io::MaterialFiles mf;
-  mf.stack = stack.get();
-  materials_io::eval_nk(nk_sub, cfg.lambda, 0, mf, ierr, lkneg);
-  const SetupDialect& d = planar_setup_dialect();
-  if (ierr != 0) return d.fail(SetupMsg::eps_halfspace);
-  if (lkneg) return d.fail(SetupMsg::kneg_halfspace);
   double d_sub = 0.0;
-  if (materials_io::failed(stack->read({d_sub}))) return d.fail(SetupMsg::thickness);
+  if (auto f = read_substrate(planar_setup_dialect(), *stack, cfg.lambda, nk_sub, d_sub)) return f;
   join_substrate(run, nk_sub, d_sub);
 
   LayerSource src;

@@ -727,8 +727,26 @@ TEST(SoundFiles, RewriteKeepsWhatTheNameStandsFor) {
   }
 }
 
+// The stack of to_files() with other layer records above the same half-spaces; the
+// substrate a material description of its own when `substrate` is given.
+std::string stack_of(int nlayer, const std::string& layers,
+                     const std::string& substrate = "0\n(1.5,0.0)\n") {
+  return "1D_Stack\n1.0\n" + std::to_string(nlayer) + "\n0\n(1.0,0.0)\n0.0\n" + substrate +
+         "0.0\n" + layers;
+}
+
+// An n,k table that covers the wavelength of to_files(), and an f1d sample file of four
+// samples (the orders -1..1) whose second sample is the material `sample`.
+const std::string kTable = "glass\n2\n500 1.52 0.0\n700 1.51 0.0\n";
+std::string f1d_with(const std::string& sample) {
+  return "4\n0\n(1.0,0.0)\n" + sample + "0\n(1.5,0.0)\n0\n(1.0,0.0)\n";
+}
+
 // A run whose outputs include one of its input files (by name or through a link) stops
-// before it deletes or writes any file, and names that file.
+// before it deletes or writes any file, and names that file: the control file, the three
+// files it names, and the n,k tables, sequence files and f1d sample files that the stack
+// opens (also those named inside sequence and f1d files, and the NKData file opened for a
+// missing table).
 TEST(SoundFiles, InputFilesAreNeverOverwritten) {
   struct Case {
     const char* name;
@@ -775,6 +793,46 @@ TEST(SoundFiles, InputFilesAreNeverOverwritten) {
          f.set_line("out.ctr", 1, "0");
        },
        {}, "energy_error.txt", "energy_error.txt"},
+      {"the substrate's n,k table as the all-orders file of a fresh start",
+       [](RunFiles& f, bool) {
+         f.files["stack.txt"] = stack_of(0, "", "1\nglass.nk\n");
+         f.files["glass.nk"] = kTable;
+         f.set_line("out.ctr", 1, "-6");
+         f.set_line("out.ctr", 3, "glass.nk");
+       },
+       {}, "glass.nk", "glass.nk"},
+      {"a sequence file as the all-orders file",
+       [](RunFiles& f, bool) {
+         f.files["stack.txt"] = stack_of(1, "8\nseq.txt\n1.0\n");
+         f.files["seq.txt"] = "1D_Stack_Sequence\n1\n1\n0\n(2.0,0.0)\n0.1\n";
+         f.set_line("out.ctr", 3, "seq.txt");
+       },
+       {}, "seq.txt", "seq.txt"},
+      {"an f1d file as a diffraction-matrix file",
+       [](RunFiles& f, bool conical) {
+         const std::string name = conical ? "m.rco" : "m.rte";
+         f.files["stack.txt"] = stack_of(1, "5\n" + name + "\n0.1\n");
+         f.files[name] = f1d_with("0\n(1.5,0.0)\n");
+         f.set_line("out.ctr", 10, "m");
+       },
+       {}, "m.rte", "m.rco"},
+      {"an f1d file named in a sequence file as the project file",
+       [](RunFiles& f, bool) {
+         f.files["stack.txt"] = stack_of(1, "8\nseq.txt\n1.0\n");
+         f.files["seq.txt"] = "1D_Stack_Sequence\n1\n5\ngrating.f1d\n0.1\n";
+         f.files["grating.f1d"] = f1d_with("0\n(1.5,0.0)\n");
+         f.set_line("out.ctr", 15, "T\ngrating.f1d");
+       },
+       {}, "grating.f1d", "grating.f1d"},
+      {"the NKData table of a sample as the all-orders file of a fresh start",
+       [](RunFiles& f, bool) {
+         f.files["stack.txt"] = stack_of(1, "5\ngrating.f1d\n0.1\n");
+         f.files["grating.f1d"] = f1d_with("1\n'C:\\nk\\glass.nk'\n");
+         f.files["NKData/glass.nk"] = kTable;
+         f.set_line("out.ctr", 1, "-6");
+         f.set_line("out.ctr", 3, "'NKData/glass.nk'");
+       },
+       {}, "NKData/glass.nk", "NKData/glass.nk"},
   };
   for (const char* env : kPrograms) {
     const bool conical = std::string(env) == "RCWA1D_CONICAL";
@@ -783,6 +841,7 @@ TEST(SoundFiles, InputFilesAreNeverOverwritten) {
       RunFiles f = to_files();
       c.change(f, conical);
       TempDir dir;
+      std::filesystem::create_directory(dir.path("NKData"));
       const RunResult r = run_in(dir, f, env, c.links);
       EXPECT_EQ(r.status, 93) << r.output;
       const std::string named = conical ? c.conical_file : c.planar_file;
@@ -791,14 +850,70 @@ TEST(SoundFiles, InputFilesAreNeverOverwritten) {
           << r.output;
       // Every input keeps its text, and no file has been added.
       std::set<std::string> names;
-      for (const auto& e : std::filesystem::directory_iterator(dir.dir()))
-        names.insert(e.path().filename().string());
+      for (const auto& e : std::filesystem::recursive_directory_iterator(dir.dir()))
+        if (!e.is_directory()) names.insert(e.path().lexically_relative(dir.dir()).string());
       std::set<std::string> expected;
       for (const auto& [name, text] : f.files) {
         expected.insert(name);
         EXPECT_EQ(dir.read(name), text) << name;
       }
       for (const auto& [name, target] : c.links) expected.insert(name);
+      EXPECT_EQ(names, expected);
+    }
+  }
+}
+
+// A faulty record anywhere in the stack (late in a sequence file, in an f1d file, the
+// last record) stops the run before any layer is solved (no trace label) and before any
+// file is deleted or written: the all-orders file of a fresh start keeps its earlier rows.
+TEST(SoundFiles, FaultyRecordStopsTheRunBeforeItsOutputs) {
+  // A grating layer that the run would solve first.
+  const std::string grating = "4\n2\n0\n(2.0,0.0)\n0.5\n0\n(1.0,0.0)\n1.0\n0.2\n";
+  struct Case {
+    const char* name;
+    std::string stack;
+    std::map<std::string, std::string> more;  // further input files
+    std::string message;
+    int status;
+    std::string created;  // the file that the run creates, or ""
+  };
+  const std::vector<Case> cases = {
+      {"a bad boundary in the last record of a sequence",
+       stack_of(2, grating + "8\nseq.txt\n1.0\n"),
+       {{"seq.txt", "1D_Stack_Sequence\n2\n1\n0\n(1.7,0.0)\n0.05\n4\n1\n0\n(1.5,0.0)\nx\n0.1\n"}},
+       " read error: xs (stack/RCWA)", 42, ""},
+      {"an f1d file with fewer samples than orders", stack_of(2, grating + "5\ns.f1d\n0.1\n"),
+       {{"s.f1d", "2\n0\n(1.5,0.0)\n0\n(1.0,0.0)\n"}},
+       " ieps of *.f1d file does not comply with order", 45, ""},
+      {"a missing f1d file", stack_of(2, grating + "5\nmissing.f1d\n0.1\n"), {},
+       " read error: ieps (stack/RCWA)", 40, "missing.f1d"},
+      {"a stack that ends before its last record", stack_of(3, grating + grating), {},
+       " read error: type (stack)", 22, ""},
+  };
+  const std::string earlier = "parameter    order" + kEnd + kEnd + " 0.500   0   0.2E-01" + kEnd;
+  for (const char* env : kPrograms) {
+    const bool conical = std::string(env) == "RCWA1D_CONICAL";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(env) + ": " + c.name);
+      RunFiles f = to_files();
+      f.set_line("out.ctr", 1, "-6");
+      f.set_line("out.ctr", 2, "T");
+      f.files["stack.txt"] = c.stack;
+      for (const auto& [name, text] : c.more) f.files[name] = text;
+      f.files["res.txt"] = earlier;
+      TempDir dir;
+      const RunResult r = run_in(dir, f, env);
+      EXPECT_EQ(r.status, c.status) << r.output;
+      EXPECT_TRUE(ends_with(r.output, failure_tail(c.message, conical))) << r.output;
+      EXPECT_EQ(r.output.find("link"), std::string::npos) << r.output;
+      std::set<std::string> names, expected;
+      for (const auto& e : std::filesystem::directory_iterator(dir.dir()))
+        names.insert(e.path().filename().string());
+      for (const auto& [name, text] : f.files) {
+        expected.insert(name);
+        EXPECT_EQ(dir.read(name), text) << name;
+      }
+      if (!c.created.empty()) expected.insert(c.created);
       EXPECT_EQ(names, expected);
     }
   }
