@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "materials_io/file_names.h"
@@ -22,6 +23,9 @@ using materials_io::RecordWriter;
 using materials_io::WriteItem;
 
 namespace {
+
+// A command-line argument that holds text but no readable value.
+constexpr int kStatusBadArgument = 97;
 
 void planar_init_output(const RunConfig& cfg, int iout, int& ierr, int& nstem) {
   init_output(iout, cfg.i_eff, cfg.i_format, cfg.ipol, cfg.ordmin_r, cfg.ordmax_r, cfg.n,
@@ -83,15 +87,28 @@ void say_formatted(const char* fmt, std::initializer_list<WriteItem> items) {
   RecordWriter::console().write_formatted(materials_io::Format(fmt), items);
 }
 
-// Reads one value of a command-line argument held in a 128-character text; the value
-// is left as it was when the text holds none or it cannot be read.
-template <typename T>
-void read_argument(const char* arg, T& value) {
+// The text of a command-line argument: its first 128 characters.
+std::string argument_text(const char* arg) {
   std::string text(arg);
   if (text.size() > 128) text.resize(128);
+  return text;
+}
+
+// Reads one value of a command-line argument; the value is left as it was when the text
+// holds none (it is empty or blank). False when the text holds something that does not
+// read as a value of the kind (a finite real, or an integer).
+template <typename T>
+bool read_argument(const char* arg, T& value) {
   T v = value;
-  auto r = RecordReader::from_text(text);
-  if (r->read({v}) == materials_io::ReadStatus::ok) value = v;
+  const materials_io::ReadStatus s = RecordReader::from_text(argument_text(arg))->read({v});
+  if (s == materials_io::ReadStatus::error) return false;
+  if (s == materials_io::ReadStatus::ok) {
+    if constexpr (std::is_floating_point_v<T>) {
+      if (!std::isfinite(v)) return false;
+    }
+    value = v;
+  }
+  return true;
 }
 
 // stem // digits of iter // ".txt", the stem ending before the first pair of blanks.
@@ -120,7 +137,7 @@ RunFailure not_enough_memory(PauseKind pause) {
   return RunFailure::message(99, " error: not enough memory", pause);
 }
 
-void read_command_line(int argc, char** argv, RunConfig& cfg) {
+int read_command_line(int argc, char** argv, RunConfig& cfg) {
   cfg.nargs = argc > 1 ? argc - 1 : 0;
   cfg.param[0] = cfg.param[1] = 0.0;
   cfg.param_sel[0] = cfg.param_sel[1] = 0;
@@ -130,16 +147,17 @@ void read_command_line(int argc, char** argv, RunConfig& cfg) {
   arg1.resize(60, ' ');
   say({"arg    : ", arg1});
 
-  if (cfg.nargs >= 1) read_argument(argv[1], cfg.param[0]);
-  if (cfg.nargs >= 2) read_argument(argv[2], cfg.param_sel[0]);
-  if (cfg.nargs >= 3) read_argument(argv[3], cfg.iter);
-  if (cfg.nargs >= 4) {
-    read_argument(argv[4], cfg.param[1]);
-    if (cfg.nargs >= 5) read_argument(argv[5], cfg.param_sel[1]);
-    cfg.npar = 2;
-  } else {
-    cfg.npar = 1;
-  }
+  cfg.npar = cfg.nargs >= 4 ? 2 : 1;
+  const bool read[5] = {
+      cfg.nargs < 1 || read_argument(argv[1], cfg.param[0]),
+      cfg.nargs < 2 || read_argument(argv[2], cfg.param_sel[0]),
+      cfg.nargs < 3 || read_argument(argv[3], cfg.iter),
+      cfg.nargs < 4 || read_argument(argv[4], cfg.param[1]),
+      cfg.nargs < 5 || read_argument(argv[5], cfg.param_sel[1]),
+  };
+  for (int k = 0; k < 5; ++k)
+    if (!read[k]) return k + 1;
+  return 0;
 }
 
 void write_banner(const SetupDialect& dialect) {
@@ -154,6 +172,21 @@ void write_banner(const SetupDialect& dialect) {
   say({"*  Parallel Looping & Improved Slanted     *"});
   say({stars});
   say({});
+}
+
+Outcome start_run(const SetupDialect& d, int argc, char** argv, RunConfig& cfg) {
+  const int bad = read_command_line(argc, argv, cfg);
+  write_banner(d);
+  if (bad != 0) {
+    // Arguments 1 and 4 are reals, the others integers.
+    const char* kind = bad == 1 || bad == 4 ? "a finite number" : "an integer";
+    return RunFailure::message(kStatusBadArgument,
+                               " error: command-line argument " + std::to_string(bad) +
+                                   " cannot be read as " + kind + ": " + argument_text(argv[bad]),
+                               d.pause);
+  }
+  write_scan_echo(cfg);
+  return std::nullopt;
 }
 
 void write_scan_echo(const RunConfig& cfg) {
@@ -350,9 +383,7 @@ void write_summary(RunConfig& cfg) {
 
 Outcome planar_setup(int argc, char** argv, RunConfig& cfg, RunFiles& files) {
   const SetupDialect& d = planar_setup_dialect();
-  read_command_line(argc, argv, cfg);
-  write_banner(d);
-  write_scan_echo(cfg);
+  if (auto f = start_run(d, argc, argv, cfg)) return f;
   if (auto f = open_run_files(d, cfg, files)) return f;
   if (auto f = read_input_and_stack_head(d, cfg, files)) return f;
   if (auto f = read_output_control(d, cfg, files)) return f;

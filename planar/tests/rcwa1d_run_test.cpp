@@ -1,7 +1,8 @@
 // rcwa1d as a process in a temporary folder: the console records of the set-up, the
 // message, pause and exit status of each family of failures, a cosine interface at high
 // order counts; and both programs on failures that must leave their files sound (write
-// errors, inputs named as outputs, results that are not finite).
+// errors, inputs named as outputs, results that are not finite, command-line values that
+// cannot be read).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -706,6 +707,49 @@ TEST(SoundFiles, NonFiniteResultsWriteNothing) {
       EXPECT_EQ(dir.read("res.txt").find("reflection"), std::string::npos);
       for (const char* name : {"m.rte", "m.rco", "p.kpr", "energy_error.txt"})
         EXPECT_FALSE(dir.exists(name)) << name;
+    }
+  }
+}
+
+// A command-line argument that holds text but does not read as its value (a finite real
+// for the scan values, an integer for the selectors and iter) ends the run right after
+// the banner with status 97 and a message naming it, before any file is read or written
+// (it counted as 0: "nan 2 0" ran at an angle of incidence of 0). An empty or blank
+// argument still counts as 0.
+TEST(SoundFiles, CommandLineValuesThatCannotBeReadAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // "" for a normal end
+  };
+  const std::string arg = " error: command-line argument ";
+  const std::vector<Case> cases = {
+      {{"nan", "2", "0"}, arg + "1 cannot be read as a finite number: nan"},
+      {{"1e999", "0"}, arg + "1 cannot be read as a finite number: 1e999"},
+      {{"0.55", "two"}, arg + "2 cannot be read as an integer: two"},
+      {{"0.55", "0", "2.0"}, arg + "3 cannot be read as an integer: 2.0"},
+      {{"0.55", "0", "0", "30deg", "2"}, arg + "4 cannot be read as a finite number: 30deg"},
+      {{"0.55", "0", "0", "30", "-"}, arg + "5 cannot be read as an integer: -"},
+      {{"0.55", " ", ""}, ""},
+  };
+  for (const char* env : kPrograms) {
+    const bool conical = std::string(env) == "RCWA1D_CONICAL";
+    for (const Case& c : cases) {
+      std::string trace = env;
+      for (const std::string& a : c.args) trace += " '" + a + "'";
+      SCOPED_TRACE(trace);
+      TempDir dir;
+      const RunResult r = run_in(dir, to_files(), env, {}, -1, c.args);
+      if (c.message.empty()) {
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(" Wavelength =  550.00 nm"), std::string::npos) << r.output;
+        continue;
+      }
+      EXPECT_EQ(r.status, 97) << r.output;
+      // The banner is shown, the scan echo is not.
+      const std::string banner_end = " *  Parallel Looping & Improved Slanted     *" + kEnd +
+                                     " " + std::string(44, '*') + kEnd + kEnd;
+      EXPECT_TRUE(ends_with(r.output, banner_end + failure_tail(c.message, conical))) << r.output;
+      EXPECT_FALSE(dir.exists("res.txt"));
     }
   }
 }
