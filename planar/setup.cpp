@@ -10,6 +10,7 @@
 #include "materials_io/file_names.h"
 #include "materials_io/materials.h"
 #include "planar/input_guard.h"
+#include "planar/output_checks.h"
 #include "planar/output_init.h"
 #include "planar/result_names.h"
 #include "planar/stack_driver.h"
@@ -26,6 +27,8 @@ namespace {
 
 // A command-line argument that holds text but no readable value.
 constexpr int kStatusBadArgument = 97;
+// An iter whose digits the result-file names cannot hold.
+constexpr int kStatusIterTooLarge = 98;
 
 void planar_init_output(const RunConfig& cfg, int iout, int& ierr, int& nstem) {
   init_output(iout, cfg.i_eff, cfg.i_format, cfg.ipol, cfg.ordmin_r, cfg.ordmax_r, cfg.n,
@@ -186,6 +189,10 @@ Outcome start_run(const SetupDialect& d, int argc, char** argv, RunConfig& cfg) 
                                d.pause);
   }
   write_scan_echo(cfg);
+  // Result-file names hold the last four digits of iter, so that larger values would
+  // share files (10000 and 10001 alike).
+  if (std::llabs(static_cast<long long>(cfg.iter)) > 9999)
+    return RunFailure::message(kStatusIterTooLarge, " error: iter must be -9999 to 9999", d.pause);
   return std::nullopt;
 }
 
@@ -325,13 +332,23 @@ Outcome read_input_and_stack_head(const SetupDialect& d, RunConfig& cfg, RunFile
 Outcome read_output_control(const SetupDialect& d, RunConfig& cfg, RunFiles& files) {
   RecordReader& oc = *files.outctl;
   using materials_io::kNameLength;
-  using materials_io::text_item;
 
   if (!read_ok(oc, {cfg.lfout})) return d.fail(SetupMsg::lfout);
   if (!read_ok(oc, {cfg.iout})) return d.fail(SetupMsg::iout);
   if (!read_ok(oc, {cfg.l_info})) return d.fail(SetupMsg::l_info);
-  if (!read_ok(oc, {text_item(cfg.fname_out, kNameLength)})) return d.fail(SetupMsg::fname_out);
-  if (cfg.iter != 0) cfg.fname_out = iter_name(cfg.fname_out, cfg.iter);
+  // Each output name as the run builds it, uncut: the first that 260 characters cannot
+  // hold stops the run before the output initialisation.
+  std::string too_long;
+  auto keep_whole = [&](const std::string& name) {
+    if (too_long.empty() && name.size() > static_cast<std::size_t>(kNameLength)) too_long = name;
+  };
+  std::string whole;
+  if (!read_file_name(oc, cfg.fname_out, whole)) return d.fail(SetupMsg::fname_out);
+  if (cfg.iter != 0) {
+    cfg.fname_out = iter_name(cfg.fname_out, cfg.iter);
+    whole += iter_digits(cfg.iter) + ".txt";
+  }
+  if (cfg.lfout) keep_whole(whole);
 
   if (!read_ok(oc, {cfg.i_eff})) return d.fail(SetupMsg::i_eff);
   if (d.check_ell_pols && cfg.ipol != 1 && cfg.i_eff == 5) return d.fail(SetupMsg::ell_pols);
@@ -343,10 +360,12 @@ Outcome read_output_control(const SetupDialect& d, RunConfig& cfg, RunFiles& fil
   if (!read_ok(oc, {unused1, unused2})) return d.fail(SetupMsg::nop);
   if (!read_ok(oc, {unused1, unused2})) return d.fail(SetupMsg::nop);
   for (int i = 0; i < 4; ++i) {
-    if (!read_ok(oc, {text_item(cfg.out_mat[i], kNameLength)})) return d.fail(SetupMsg::out_mat);
+    if (!read_file_name(oc, cfg.out_mat[i], whole)) return d.fail(SetupMsg::out_mat);
     // A name that begins with 0 asks for no file and keeps its text.
-    if (d.out_mat_ext[i] && cfg.out_mat[i][0] != '0')
+    if (d.out_mat_ext[i] && cfg.out_mat[i][0] != '0') {
       materials_io::append_ext(cfg.out_mat[i], 4, d.out_mat_ext[i]);
+      keep_whole(whole + d.out_mat_ext[i]);
+    }
   }
   if (!read_ok(oc, {cfg.i_format})) return d.fail(SetupMsg::i_format);
 
@@ -357,8 +376,12 @@ Outcome read_output_control(const SetupDialect& d, RunConfig& cfg, RunFiles& fil
   // Every output is named before the output initialisation deletes or writes a file, so
   // that none of them can be an input file.
   if (!read_ok(oc, {cfg.lproject})) return d.fail(SetupMsg::out_mat);
-  if (cfg.lproject && !read_ok(oc, {text_item(cfg.fname_project, kNameLength)}))
-    return d.fail(SetupMsg::out_mat);
+  if (cfg.lproject) {
+    if (!read_file_name(oc, cfg.fname_project, whole)) return d.fail(SetupMsg::out_mat);
+    keep_whole(whole);
+  }
+  keep_whole(longest_order_name(d, cfg));
+  if (!too_long.empty()) return name_too_long(d, too_long);
   if (auto f = check_inputs_kept(d, cfg, files)) return f;
   if (cfg.lfout) {
     int ierr = 0;

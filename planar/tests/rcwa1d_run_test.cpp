@@ -1,8 +1,8 @@
 // rcwa1d as a process in a temporary folder: the console records of the set-up, the
 // message, pause and exit status of each family of failures, a cosine interface at high
 // order counts; and both programs on failures that must leave their files sound (write
-// errors, inputs named as outputs, results that are not finite, command-line values that
-// cannot be read).
+// errors, inputs named as outputs, results that are not finite, names that would be cut,
+// command-line values that cannot be read).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -404,7 +404,7 @@ TEST(Rcwa1dRun, InputAtTheEdges) {
        },
        {},
        90,
-       " error output initialization",
+       " error: file name longer than 260 characters: " + long_name(255) + "m01.re",
        [&](const TempDir& dir, const RunResult&) {
          // The name that order 0's file would have been cut to is not deleted.
          EXPECT_TRUE(dir.exists(long_name(255) + "000.r"));
@@ -417,7 +417,7 @@ TEST(Rcwa1dRun, InputAtTheEdges) {
        },
        {"0.6328", "0", "7"},
        90,
-       " error output initialization",
+       " error: file name longer than 260 characters: " + long_name(250) + "7.txtm01.re",
        [&](const TempDir& dir, const RunResult&) {
          EXPECT_FALSE(dir.exists(long_name(250) + "7.txt000.r"));
        }},
@@ -707,6 +707,91 @@ TEST(SoundFiles, NonFiniteResultsWriteNothing) {
       EXPECT_EQ(dir.read("res.txt").find("reflection"), std::string::npos);
       for (const char* name : {"m.rte", "m.rco", "p.kpr", "energy_error.txt"})
         EXPECT_FALSE(dir.exists(name)) << name;
+    }
+  }
+}
+
+// Every file under the folder (in subfolders as "sub/name") with its text.
+std::map<std::string, std::string> folder_files(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.dir()))
+    if (e.is_regular_file()) {
+      const std::string name = std::filesystem::relative(e.path(), dir.dir()).string();
+      files[name] = dir.read(name);
+    }
+  return files;
+}
+
+// An output name is used whole or the run stops before it deletes or writes any file:
+// names that their extension or the digits of iter would take beyond 260 characters, or
+// that are longer, end with status 90 and a record naming the file (they were cut and
+// written under the cut name, each matrix of a name of 257 characters into ".rt"); a NUL
+// byte in a name is a read error of its record (it ended the name); an iter beyond 9999
+// (whose digits the names cannot hold) ends the run with 98.
+TEST(SoundFiles, OutputNamesAreUsedWholeOrRefused) {
+  // Folders of 100 characters let a name of up to 260 characters reach a file.
+  const std::string folder(100, 'd');
+  auto long_name = [&](std::size_t n) { return folder + "/" + std::string(n - 101, 'x'); };
+  auto quoted = [](const std::string& name) { return "'" + name + "'"; };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> out_ctr;
+    std::vector<std::string> args;
+    int status;
+    // The last record before the pause (the name in it ends with the extensions of
+    // rcwa1d and rcwa1d_conical); for status 1 the files written.
+    std::string planar_text, conical_text;
+  };
+  const std::string kLong = " error: file name longer than 260 characters: ";
+  const std::vector<Case> cases = {
+      {"diffraction-matrix name that its extension takes beyond 260 characters",
+       {{10, quoted(long_name(257))}}, {}, 90, kLong + long_name(257) + ".rte",
+       kLong + long_name(257) + ".rco"},
+      {"diffraction-matrix name that fits with its extension",
+       {{10, quoted(long_name(256))}}, {}, 1, long_name(256) + ".rte", long_name(256) + ".rco"},
+      {"result-file name beyond 260 characters", {{3, quoted(long_name(261))}}, {}, 90,
+       kLong + long_name(261), kLong + long_name(261)},
+      {"iter digits take the result-file name beyond 260 characters",
+       {{3, quoted(long_name(255))}}, {"0.6328", "0", "12"}, 90, kLong + long_name(255) + "12.txt",
+       kLong + long_name(255) + "12.txt"},
+      {"project name beyond 260 characters", {{15, "T\n" + quoted(long_name(261))}}, {}, 90,
+       kLong + long_name(261), kLong + long_name(261)},
+      {"NUL byte in a quoted result-file name", {{3, std::string("'r\0s.txt'", 9)}}, {}, 54,
+       " read error: fname_out", " read error: fname_out"},
+      {"NUL byte in a quoted diffraction-matrix name", {{10, std::string("'m\0n'", 5)}}, {}, 59,
+       " read error: fname out_mat", " read error: fname out_mat"},
+      {"iter of 10000", {}, {"0.6328", "0", "10000"}, 98, " error: iter must be -9999 to 9999",
+       " error: iter must be -9999 to 9999"},
+      {"iter of -10001", {}, {"0.6328", "0", "-10001"}, 98, " error: iter must be -9999 to 9999",
+       " error: iter must be -9999 to 9999"},
+      {"iter of -9999 keeps its digits", {}, {"0.6328", "0", "-9999"}, 1, "res.txt9999.txt",
+       "res.txt9999.txt"},
+  };
+  for (const char* env : kPrograms) {
+    const bool conical = std::string(env) == "RCWA1D_CONICAL";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(env) + ": " + c.name);
+      RunFiles f = to_files();
+      // A fresh start, which would replace the all-orders file of earlier runs.
+      f.set_line("out.ctr", 1, "-6");
+      for (const auto& [line, text] : c.out_ctr) f.set_line("out.ctr", line, text);
+      TempDir dir;
+      std::filesystem::create_directory(dir.path(folder));
+      dir.write("res.txt", "earlier runs" + kEnd);
+      for (const auto& [name, text] : f.files) dir.write(name, text);
+      const auto before = folder_files(dir);
+      const RunResult r = run_in(dir, f, env, {}, -1, c.args);
+      EXPECT_EQ(r.status, c.status) << r.output;
+      const std::string& text = conical ? c.conical_text : c.planar_text;
+      if (c.status == 1) {
+        EXPECT_TRUE(dir.exists(text)) << text;
+        continue;
+      }
+      const std::string record = c.status == 90 ? " error output initialization" : "";
+      const std::string tail =
+          (record.empty() ? "" : " " + record + kEnd) + failure_tail(text, conical);
+      EXPECT_TRUE(ends_with(r.output, tail)) << r.output;
+      EXPECT_EQ(folder_files(dir), before);
     }
   }
 }
