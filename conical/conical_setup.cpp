@@ -65,6 +65,8 @@ const planar::SetupDialect kConical = {
     true,
     run_bytes_conical,
     {".ree", ".rem", ".rme", ".rmm", ".tee", ".tem", ".tme", ".tmm"},
+    // The transmitted rows are written for every |i_out| from 5 up.
+    std::numeric_limits<long long>::max(),
 };
 
 // The conical grating line, and a slant of exactly 90 degrees rejected: its layer

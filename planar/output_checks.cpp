@@ -13,6 +13,14 @@ namespace {
 
 long long magnitude(int v) { return std::llabs(static_cast<long long>(v)); }
 
+// Results go to files and the output mode writes rows to the all-orders file.
+bool all_orders_rows(const SetupDialect& d, const RunConfig& cfg) {
+  const long long a = magnitude(cfg.iout);
+  return cfg.lfout && a >= 4 && a <= d.max_rows_iout;
+}
+
+int status_of(const SetupDialect& d, SetupMsg m) { return d.msg[static_cast<int>(m)].status; }
+
 }  // namespace
 
 bool read_file_name(materials_io::RecordReader& f, std::string& name, std::string& whole) {
@@ -71,6 +79,29 @@ RunFailure name_too_long(const SetupDialect& d, const std::string& name) {
   f.detail = materials_io::edit_list(
       {materials_io::WriteItem(" error: file name longer than 260 characters: " + name)});
   return f;
+}
+
+Outcome check_result_kind(const SetupDialect& d, const RunConfig& cfg) {
+  const long long a = magnitude(cfg.iout);
+  const bool rows = cfg.lfout && ((a >= 1 && a <= 3) || all_orders_rows(d, cfg));
+  const int g = cfg.i_eff;
+  if (!rows || (g >= 0 && g <= 6) || (g >= 10 && g <= 16)) return std::nullopt;
+  return RunFailure::message(status_of(d, SetupMsg::i_eff),
+                             " error: i_eff must be 0 to 6 or 10 to 16", d.pause);
+}
+
+Outcome check_number_format(const SetupDialect& d, const RunConfig& cfg) {
+  if (!cfg.lfout) return std::nullopt;
+  const int f = cfg.i_format;
+  if (all_orders_rows(d, cfg)) {
+    if (f >= 1 && f <= 6) return std::nullopt;
+    return RunFailure::message(status_of(d, SetupMsg::i_format),
+                               " error: i_format must be 1 to 6 for rows of the all-orders file",
+                               d.pause);
+  }
+  if (magnitude(f) >= 1 && magnitude(f) <= 6) return std::nullopt;
+  return RunFailure::message(status_of(d, SetupMsg::i_format),
+                             " error: i_format must be 1 to 6 or -6 to -1", d.pause);
 }
 
 }  // namespace planar

@@ -1,6 +1,7 @@
 // Checks of the output-control values, made while the file is read and before the
 // output initialisation deletes or writes anything: every output name is held whole in
-// its 260 characters.
+// its 260 characters, and the result kind i_eff and the number format i_format can write
+// the rows that the output mode asks for (the row writers write nothing for the others).
 #pragma once
 
 #include <string>
@@ -28,5 +29,15 @@ std::string longest_order_name(const SetupDialect& d, const RunConfig& cfg);
 // initialization" (status 90), then the record " error: file name longer than 260
 // characters: " with the name.
 RunFailure name_too_long(const SetupDialect& d, const std::string& name);
+
+// i_eff, right after its read: when results go to files in a mode that writes rows
+// (1 <= |iout| <= 3, or rows of the all-orders file), it must be 0 to 6 or 10 to 16
+// (status 55 with " error: i_eff must be 0 to 6 or 10 to 16").
+Outcome check_result_kind(const SetupDialect& d, const RunConfig& cfg);
+
+// i_format, right after its read, when results go to files: 1 to 6 for rows of the
+// all-orders file, else 1 to 6 or -6 to -1 (the per-order and energy rows take its
+// magnitude); status 56 with the accepted values.
+Outcome check_number_format(const SetupDialect& d, const RunConfig& cfg);
 
 }  // namespace planar

@@ -351,7 +351,9 @@ Outcome read_output_control(const SetupDialect& d, RunConfig& cfg, RunFiles& fil
   if (cfg.lfout) keep_whole(whole);
 
   if (!read_ok(oc, {cfg.i_eff})) return d.fail(SetupMsg::i_eff);
-  if (d.check_ell_pols && cfg.ipol != 1 && cfg.i_eff == 5) return d.fail(SetupMsg::ell_pols);
+  if (d.check_ell_pols && cfg.ipol != 1 && (cfg.i_eff == 5 || cfg.i_eff == 15))
+    return d.fail(SetupMsg::ell_pols);
+  if (auto f = check_result_kind(d, cfg)) return f;
 
   if (!read_ok(oc, {cfg.lpercent})) return d.fail(SetupMsg::lpercent);
   int unused1 = 0, unused2 = 0;
@@ -368,6 +370,7 @@ Outcome read_output_control(const SetupDialect& d, RunConfig& cfg, RunFiles& fil
     }
   }
   if (!read_ok(oc, {cfg.i_format})) return d.fail(SetupMsg::i_format);
+  if (auto f = check_number_format(d, cfg)) return f;
 
   if (cfg.lfout) {
     const int a = magnitude(cfg.iout);

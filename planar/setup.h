@@ -76,6 +76,9 @@ struct SetupDialect {
   double (*run_bytes)(int n) = nullptr;
   // Extensions of the per-order result files (after the order tag); nullptr: none.
   const char* order_exts[8] = {};
+  // The output modes |iout| from 4 up to this one write result rows to the all-orders
+  // file (those beyond it write none).
+  long long max_rows_iout = 6;
 
   RunFailure fail(SetupMsg m) const;
 };

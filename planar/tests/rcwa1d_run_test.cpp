@@ -2,7 +2,7 @@
 // message, pause and exit status of each family of failures, a cosine interface at high
 // order counts; and both programs on failures that must leave their files sound (write
 // errors, inputs named as outputs, results that are not finite, names that would be cut,
-// command-line values that cannot be read).
+// output values that write nothing, command-line values that cannot be read).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -508,6 +508,7 @@ TEST(SoundFiles, WriteFailuresEndTheRun) {
     std::string message;
     int status;
     bool earlier_kept = true;  // res.txt keeps what it held (the failure precedes the block)
+    std::vector<std::pair<int, std::string>> conical_out_ctr = {};  // for rcwa1d_conical, if set
   };
   const std::string write_error = " write error output file";
   const std::vector<Case> cases = {
@@ -517,8 +518,11 @@ TEST(SoundFiles, WriteFailuresEndTheRun) {
       {"energy-error file", {}, "energy_error.txt", "energy_error.txt", -1, write_error, 96,
        false},
       {"project file", {{15, "T\np.kpr"}}, "p.kpr", "p.kpr", -1, write_error, 96},
-      // Result kind 7 writes no header, so the all-orders block is the first write.
-      {"all-orders file", {{3, "r"}, {4, "7"}}, "r", "r", -1, write_error, 96},
+      // No header (rcwa1d: output mode 7, whose block holds the closing records only;
+      // rcwa1d_conical: ellipsometric rows with angle columns), so the all-orders block is
+      // the first write.
+      {"all-orders file", {{3, "r"}, {1, "7"}}, "r", "r", -1, write_error, 96, true,
+       {{3, "r"}, {4, "15"}}},
       {"diffraction-matrix file", {{10, "m"}}, "m.rte", "m.rco", -1,
        " write error diffraction matrix", 92},
       {"per-order rows, no space", {{1, "1"}}, "", "", 0, write_error, 96},
@@ -530,7 +534,8 @@ TEST(SoundFiles, WriteFailuresEndTheRun) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(env) + ": " + c.name);
       RunFiles f = to_files();
-      for (const auto& [line, text] : c.out_ctr) f.set_line("out.ctr", line, text);
+      const auto& out_ctr = conical && !c.conical_out_ctr.empty() ? c.conical_out_ctr : c.out_ctr;
+      for (const auto& [line, text] : out_ctr) f.set_line("out.ctr", line, text);
       TempDir dir;
       // An all-orders file of 499 bytes from earlier runs of the scan, which the run
       // appends to.
@@ -792,6 +797,69 @@ TEST(SoundFiles, OutputNamesAreUsedWholeOrRefused) {
           (record.empty() ? "" : " " + record + kEnd) + failure_tail(text, conical);
       EXPECT_TRUE(ends_with(r.output, tail)) << r.output;
       EXPECT_EQ(folder_files(dir), before);
+    }
+  }
+}
+
+// Output-control values with which the row writers write nothing are refused at the
+// read of their record when results go to files (they gave status 1 with a header-only
+// all-orders file, empty per-order files or an empty energy file): an i_format of 0,
+// beyond 6, or negative for rows of the all-orders file, and an i_eff outside 0 to 6 and
+// 10 to 16. rcwa1d also refuses ellipsometric values with angle columns from one
+// polarisation, like those without.
+TEST(SoundFiles, OutputValuesThatWriteNothingAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> out_ctr;
+    bool te_only;
+    int planar_status, conical_status;
+    std::string message;  // of a refusal; rcwa1d's when the programs differ
+    // For a normal end: a file that gets a row, in rcwa1d and in rcwa1d_conical.
+    std::string planar_file = "", conical_file = "";
+  };
+  const std::string all_orders = " error: i_format must be 1 to 6 for rows of the all-orders file";
+  const std::string magnitude = " error: i_format must be 1 to 6 or -6 to -1";
+  const std::string kinds = " error: i_eff must be 0 to 6 or 10 to 16";
+  const std::vector<Case> cases = {
+      {"i_format 0 for rows of the all-orders file", {{14, "0"}}, false, 56, 56, all_orders},
+      {"negative i_format for rows of the all-orders file", {{14, "-3"}}, false, 56, 56,
+       all_orders},
+      {"i_format 7 for per-order rows", {{1, "3"}, {14, "7"}}, false, 56, 56, magnitude},
+      {"i_format 0 for the energy row", {{1, "0"}, {14, "0"}}, false, 56, 56, magnitude},
+      {"negative i_format for per-order rows", {{1, "3"}, {14, "-3"}}, false, 1, 1, "",
+       "res.txt000.re", "res.txt000.ree"},
+      {"i_eff 7 for rows of the all-orders file", {{4, "7"}}, false, 55, 55, kinds},
+      {"i_eff -1 for per-order rows", {{1, "3"}, {4, "-1"}}, false, 55, 55, kinds},
+      {"i_eff 17 for rows of the all-orders file", {{4, "17"}}, false, 55, 55, kinds},
+      {"i_eff 9 and i_format 0 with the results on the console", {{0, "F"}, {4, "9"}, {14, "0"}},
+       false, 1, 1, ""},
+      {"i_eff 15 from TE alone", {{4, "15"}}, true, 201, 1,
+       " logical error: Check both TE and TM for ellipsometric parameters !", "", "res.txt"},
+  };
+  for (const char* env : kPrograms) {
+    const bool conical = std::string(env) == "RCWA1D_CONICAL";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(env) + ": " + c.name);
+      RunFiles f = to_files();
+      for (const auto& [line, text] : c.out_ctr) f.set_line("out.ctr", line, text);
+      if (c.te_only) f.set_line("input.txt", 6, "F");
+      TempDir dir;
+      // An all-orders file of earlier runs, which iout 0 needs.
+      dir.write("res.txt", "earlier runs" + kEnd);
+      const RunResult r = run_in(dir, f, env);
+      const int status = conical ? c.conical_status : c.planar_status;
+      EXPECT_EQ(r.status, status) << r.output;
+      if (status == 1) {
+        const std::string& file = conical ? c.conical_file : c.planar_file;
+        // A row, which begins with the scan value 0.
+        if (!file.empty()) {
+          EXPECT_NE(dir.read(file).find(" 0.000 "), std::string::npos) << dir.read(file);
+        }
+        continue;
+      }
+      EXPECT_TRUE(ends_with(r.output, failure_tail(c.message, conical))) << r.output;
+      EXPECT_EQ(dir.read("res.txt"), "earlier runs" + kEnd);
+      EXPECT_FALSE(dir.exists("energy_error.txt"));
     }
   }
 }
