@@ -66,6 +66,8 @@ const planar::SetupDialect kConical = {
     true,
     run_bytes_conical,
     {".ree", ".rem", ".rme", ".rmm", ".tee", ".tem", ".tme", ".tmm"},
+    // The transmitted rows are written for every |i_out| from 5 up.
+    std::numeric_limits<long long>::max(),
 };
 
 // The conical grating line, and a slant of exactly 90 degrees rejected: its layer
@@ -115,9 +117,7 @@ void parse_grating_line_conical(const std::string& line, double& thickness, doub
 
 Outcome conical_setup(int argc, char** argv, RunConfig& cfg, planar::RunFiles& files) {
   const planar::SetupDialect& d = conical_setup_dialect();
-  planar::read_command_line(argc, argv, cfg);
-  planar::write_banner(d);
-  planar::write_scan_echo(cfg);
+  if (auto f = planar::start_run(d, argc, argv, cfg)) return f;
   if (auto f = planar::open_run_files(d, cfg, files)) return f;
   if (auto f = planar::read_input_and_stack_head(d, cfg, files)) return f;
   period_block.perd = cfg.perd;

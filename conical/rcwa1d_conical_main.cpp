@@ -91,6 +91,7 @@ int rcwa1d_conical_main(int argc, char** argv) {
   // No failure of the conical program pauses: its record is shown and the run ends.
   auto stop = [](const planar::RunFailure& f) {
     platform::console_line(f.line);
+    if (!f.detail.empty()) platform::console_line(f.detail);
     return f.status;
   };
 

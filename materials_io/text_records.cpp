@@ -108,6 +108,10 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
 
 void store_text(std::string& target, const std::string& value, int length) {
+  if (length == kWholeText) {
+    target = value;
+    return;
+  }
   target = value.substr(0, static_cast<std::size_t>(std::max(length, 0)));
   target.resize(static_cast<std::size_t>(std::max(length, 0)), ' ');
 }
@@ -248,7 +252,9 @@ ReadStatus RecordReader::read(std::initializer_list<ReadItem> items) {
         }
         value.push_back(s[p++]);
       }
-      if (!closed || (p < s.size() && !ends_value(s[p]))) {
+      // A NUL byte would end the text where the file system takes it as a name.
+      if (!closed || (p < s.size() && !ends_value(s[p])) ||
+          value.find('\0') != std::string::npos) {
         r.pos = s.size();
         return ReadStatus::error;
       }
@@ -310,7 +316,8 @@ ReadStatus RecordReader::read(std::initializer_list<ReadItem> items) {
         break;
       }
       case ReadItem::Kind::text:
-        store_text(*static_cast<std::string*>(item.target()), token, item.length());
+        ok = token.find('\0') == std::string::npos;
+        if (ok) store_text(*static_cast<std::string*>(item.target()), token, item.length());
         break;
       case ReadItem::Kind::complex:
         break;

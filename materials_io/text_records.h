@@ -25,7 +25,10 @@ using cplx = std::complex<double>;
 enum class ReadStatus { ok, error, end };
 inline bool failed(ReadStatus s) { return s != ReadStatus::ok; }
 
-// A text item of a fixed declared length: stored left-aligned, blank-padded or cut.
+// A text item of a fixed declared length: stored left-aligned, blank-padded or cut;
+// with the length kWholeText the value is stored as read, neither padded nor cut. A
+// value that holds a NUL byte is a read error.
+constexpr int kWholeText = -1;
 struct TextItem {
   std::string* text;
   int length;

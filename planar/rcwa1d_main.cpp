@@ -19,6 +19,7 @@ namespace {
 // Shows the failure's record, pauses by its kind and gives its status.
 int stop(const RunFailure& f) {
   platform::console_line(f.line);
+  if (!f.detail.empty()) platform::console_line(f.detail);
   switch (f.pause) {
     case PauseKind::finish:
       platform::console_pause("hit any key to finish");

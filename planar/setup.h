@@ -77,6 +77,9 @@ struct SetupDialect {
   double (*run_bytes)(int n) = nullptr;
   // Extensions of the per-order result files (after the order tag); nullptr: none.
   const char* order_exts[8] = {};
+  // The output modes |iout| from 4 up to this one write result rows to the all-orders
+  // file (those beyond it write none).
+  long long max_rows_iout = 6;
 
   RunFailure fail(SetupMsg m) const;
 };
@@ -101,10 +104,17 @@ struct RunFiles {
 
 // The steps of the set-up, in the order of a run.
 // Scan values, selectors, iter and npar from argv[1..5]; writes the "arg    : " record.
-void read_command_line(int argc, char** argv, RunConfig& cfg);
+// Returns the number (1 to 5) of the first argument that holds text but does not read as
+// its value (a finite real for 1 and 4, an integer for the others), 0 when there is none;
+// an empty or blank argument leaves its value at 0.
+int read_command_line(int argc, char** argv, RunConfig& cfg);
 void write_banner(const SetupDialect& dialect);
 // The scan values and "iter = ".
 void write_scan_echo(const RunConfig& cfg);
+// The command line, the banner and the scan echo. An argument that cannot be read stops
+// the run right after the banner (status 97, the message names the argument); an iter of
+// magnitude beyond 9999 right after the scan echo (status 98).
+Outcome start_run(const SetupDialect& d, int argc, char** argv, RunConfig& cfg);
 // Finds and opens the control file and the three files it names.
 Outcome open_run_files(const SetupDialect& dialect, RunConfig& cfg, RunFiles& files);
 // The input file and the stack-file head with the overrides; closes the control file

@@ -2,7 +2,8 @@
 // message, pause and exit status of each family of failures, a cosine interface at high
 // order counts; and both programs on failures that must leave their files sound (write
 // errors, rewritten files behind links, inputs named as outputs, results that are not
-// finite).
+// finite, names that would be cut, output values that write nothing, command-line values
+// that cannot be read).
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -405,7 +406,7 @@ TEST(Rcwa1dRun, InputAtTheEdges) {
        },
        {},
        90,
-       " error output initialization",
+       " error: file name longer than 260 characters: " + long_name(255) + "m01.re",
        [&](const TempDir& dir, const RunResult&) {
          // The name that order 0's file would have been cut to is not deleted.
          EXPECT_TRUE(dir.exists(long_name(255) + "000.r"));
@@ -418,7 +419,7 @@ TEST(Rcwa1dRun, InputAtTheEdges) {
        },
        {"0.6328", "0", "7"},
        90,
-       " error output initialization",
+       " error: file name longer than 260 characters: " + long_name(250) + "7.txtm01.re",
        [&](const TempDir& dir, const RunResult&) {
          EXPECT_FALSE(dir.exists(long_name(250) + "7.txt000.r"));
        }},
@@ -508,6 +509,7 @@ TEST(SoundFiles, WriteFailuresEndTheRun) {
     std::string message;
     int status;
     bool earlier_kept = true;  // res.txt keeps what it held (the failure precedes the block)
+    std::vector<std::pair<int, std::string>> conical_out_ctr = {};  // for rcwa1d_conical, if set
   };
   const std::string write_error = " write error output file";
   const std::vector<Case> cases = {
@@ -517,8 +519,11 @@ TEST(SoundFiles, WriteFailuresEndTheRun) {
       {"energy-error file", {}, "energy_error.txt", "energy_error.txt", -1, write_error, 96,
        false},
       {"project file", {{15, "T\np.kpr"}}, "p.kpr", "p.kpr", -1, write_error, 96},
-      // Result kind 7 writes no header, so the all-orders block is the first write.
-      {"all-orders file", {{3, "r"}, {4, "7"}}, "r", "r", -1, write_error, 96},
+      // No header (rcwa1d: output mode 7, whose block holds the closing records only;
+      // rcwa1d_conical: ellipsometric rows with angle columns), so the all-orders block is
+      // the first write.
+      {"all-orders file", {{3, "r"}, {1, "7"}}, "r", "r", -1, write_error, 96, true,
+       {{3, "r"}, {4, "15"}}},
       {"diffraction-matrix file", {{10, "m"}}, "m.rte", "m.rco", -1,
        " write error diffraction matrix", 92},
       {"per-order rows, no space", {{1, "1"}}, "", "", 0, write_error, 96},
@@ -530,7 +535,8 @@ TEST(SoundFiles, WriteFailuresEndTheRun) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(env) + ": " + c.name);
       RunFiles f = to_files();
-      for (const auto& [line, text] : c.out_ctr) f.set_line("out.ctr", line, text);
+      const auto& out_ctr = conical && !c.conical_out_ctr.empty() ? c.conical_out_ctr : c.out_ctr;
+      for (const auto& [line, text] : out_ctr) f.set_line("out.ctr", line, text);
       TempDir dir;
       // An all-orders file of 499 bytes from earlier runs of the scan, which the run
       // appends to.
@@ -952,6 +958,197 @@ TEST(SoundFiles, NonFiniteResultsWriteNothing) {
       EXPECT_EQ(dir.read("res.txt").find("reflection"), std::string::npos);
       for (const char* name : {"m.rte", "m.rco", "p.kpr", "energy_error.txt"})
         EXPECT_FALSE(dir.exists(name)) << name;
+    }
+  }
+}
+
+// Every file under the folder (in subfolders as "sub/name") with its text.
+std::map<std::string, std::string> folder_files(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.dir()))
+    if (e.is_regular_file()) {
+      const std::string name = std::filesystem::relative(e.path(), dir.dir()).string();
+      files[name] = dir.read(name);
+    }
+  return files;
+}
+
+// An output name is used whole or the run stops before it deletes or writes any file:
+// names that their extension or the digits of iter would take beyond 260 characters, or
+// that are longer, end with status 90 and a record naming the file (they were cut and
+// written under the cut name, each matrix of a name of 257 characters into ".rt"); a NUL
+// byte in a name is a read error of its record (it ended the name); an iter beyond 9999
+// (whose digits the names cannot hold) ends the run with 98.
+TEST(SoundFiles, OutputNamesAreUsedWholeOrRefused) {
+  // Folders of 100 characters let a name of up to 260 characters reach a file.
+  const std::string folder(100, 'd');
+  auto long_name = [&](std::size_t n) { return folder + "/" + std::string(n - 101, 'x'); };
+  auto quoted = [](const std::string& name) { return "'" + name + "'"; };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> out_ctr;
+    std::vector<std::string> args;
+    int status;
+    // The last record before the pause (the name in it ends with the extensions of
+    // rcwa1d and rcwa1d_conical); for status 1 the files written.
+    std::string planar_text, conical_text;
+  };
+  const std::string kLong = " error: file name longer than 260 characters: ";
+  const std::vector<Case> cases = {
+      {"diffraction-matrix name that its extension takes beyond 260 characters",
+       {{10, quoted(long_name(257))}}, {}, 90, kLong + long_name(257) + ".rte",
+       kLong + long_name(257) + ".rco"},
+      {"diffraction-matrix name that fits with its extension",
+       {{10, quoted(long_name(256))}}, {}, 1, long_name(256) + ".rte", long_name(256) + ".rco"},
+      {"result-file name beyond 260 characters", {{3, quoted(long_name(261))}}, {}, 90,
+       kLong + long_name(261), kLong + long_name(261)},
+      {"iter digits take the result-file name beyond 260 characters",
+       {{3, quoted(long_name(255))}}, {"0.6328", "0", "12"}, 90, kLong + long_name(255) + "12.txt",
+       kLong + long_name(255) + "12.txt"},
+      {"project name beyond 260 characters", {{15, "T\n" + quoted(long_name(261))}}, {}, 90,
+       kLong + long_name(261), kLong + long_name(261)},
+      {"NUL byte in a quoted result-file name", {{3, std::string("'r\0s.txt'", 9)}}, {}, 54,
+       " read error: fname_out", " read error: fname_out"},
+      {"NUL byte in a quoted diffraction-matrix name", {{10, std::string("'m\0n'", 5)}}, {}, 59,
+       " read error: fname out_mat", " read error: fname out_mat"},
+      {"iter of 10000", {}, {"0.6328", "0", "10000"}, 98, " error: iter must be -9999 to 9999",
+       " error: iter must be -9999 to 9999"},
+      {"iter of -10001", {}, {"0.6328", "0", "-10001"}, 98, " error: iter must be -9999 to 9999",
+       " error: iter must be -9999 to 9999"},
+      {"iter of -9999 keeps its digits", {}, {"0.6328", "0", "-9999"}, 1, "res.txt9999.txt",
+       "res.txt9999.txt"},
+  };
+  for (const char* env : kPrograms) {
+    const bool conical = std::string(env) == "RCWA1D_CONICAL";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(env) + ": " + c.name);
+      RunFiles f = to_files();
+      // A fresh start, which would replace the all-orders file of earlier runs.
+      f.set_line("out.ctr", 1, "-6");
+      for (const auto& [line, text] : c.out_ctr) f.set_line("out.ctr", line, text);
+      TempDir dir;
+      std::filesystem::create_directory(dir.path(folder));
+      dir.write("res.txt", "earlier runs" + kEnd);
+      for (const auto& [name, text] : f.files) dir.write(name, text);
+      const auto before = folder_files(dir);
+      const RunResult r = run_in(dir, f, env, {}, -1, c.args);
+      EXPECT_EQ(r.status, c.status) << r.output;
+      const std::string& text = conical ? c.conical_text : c.planar_text;
+      if (c.status == 1) {
+        EXPECT_TRUE(dir.exists(text)) << text;
+        continue;
+      }
+      const std::string record = c.status == 90 ? " error output initialization" : "";
+      const std::string tail =
+          (record.empty() ? "" : " " + record + kEnd) + failure_tail(text, conical);
+      EXPECT_TRUE(ends_with(r.output, tail)) << r.output;
+      EXPECT_EQ(folder_files(dir), before);
+    }
+  }
+}
+
+// Output-control values with which the row writers write nothing are refused at the
+// read of their record when results go to files (they gave status 1 with a header-only
+// all-orders file, empty per-order files or an empty energy file): an i_format of 0,
+// beyond 6, or negative for rows of the all-orders file, and an i_eff outside 0 to 6 and
+// 10 to 16. rcwa1d also refuses ellipsometric values with angle columns from one
+// polarisation, like those without.
+TEST(SoundFiles, OutputValuesThatWriteNothingAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> out_ctr;
+    bool te_only;
+    int planar_status, conical_status;
+    std::string message;  // of a refusal; rcwa1d's when the programs differ
+    // For a normal end: a file that gets a row, in rcwa1d and in rcwa1d_conical.
+    std::string planar_file = "", conical_file = "";
+  };
+  const std::string all_orders = " error: i_format must be 1 to 6 for rows of the all-orders file";
+  const std::string magnitude = " error: i_format must be 1 to 6 or -6 to -1";
+  const std::string kinds = " error: i_eff must be 0 to 6 or 10 to 16";
+  const std::vector<Case> cases = {
+      {"i_format 0 for rows of the all-orders file", {{14, "0"}}, false, 56, 56, all_orders},
+      {"negative i_format for rows of the all-orders file", {{14, "-3"}}, false, 56, 56,
+       all_orders},
+      {"i_format 7 for per-order rows", {{1, "3"}, {14, "7"}}, false, 56, 56, magnitude},
+      {"i_format 0 for the energy row", {{1, "0"}, {14, "0"}}, false, 56, 56, magnitude},
+      {"negative i_format for per-order rows", {{1, "3"}, {14, "-3"}}, false, 1, 1, "",
+       "res.txt000.re", "res.txt000.ree"},
+      {"i_eff 7 for rows of the all-orders file", {{4, "7"}}, false, 55, 55, kinds},
+      {"i_eff -1 for per-order rows", {{1, "3"}, {4, "-1"}}, false, 55, 55, kinds},
+      {"i_eff 17 for rows of the all-orders file", {{4, "17"}}, false, 55, 55, kinds},
+      {"i_eff 9 and i_format 0 with the results on the console", {{0, "F"}, {4, "9"}, {14, "0"}},
+       false, 1, 1, ""},
+      {"i_eff 15 from TE alone", {{4, "15"}}, true, 201, 1,
+       " logical error: Check both TE and TM for ellipsometric parameters !", "", "res.txt"},
+  };
+  for (const char* env : kPrograms) {
+    const bool conical = std::string(env) == "RCWA1D_CONICAL";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(env) + ": " + c.name);
+      RunFiles f = to_files();
+      for (const auto& [line, text] : c.out_ctr) f.set_line("out.ctr", line, text);
+      if (c.te_only) f.set_line("input.txt", 6, "F");
+      TempDir dir;
+      // An all-orders file of earlier runs, which iout 0 needs.
+      dir.write("res.txt", "earlier runs" + kEnd);
+      const RunResult r = run_in(dir, f, env);
+      const int status = conical ? c.conical_status : c.planar_status;
+      EXPECT_EQ(r.status, status) << r.output;
+      if (status == 1) {
+        const std::string& file = conical ? c.conical_file : c.planar_file;
+        // A row, which begins with the scan value 0.
+        if (!file.empty()) {
+          EXPECT_NE(dir.read(file).find(" 0.000 "), std::string::npos) << dir.read(file);
+        }
+        continue;
+      }
+      EXPECT_TRUE(ends_with(r.output, failure_tail(c.message, conical))) << r.output;
+      EXPECT_EQ(dir.read("res.txt"), "earlier runs" + kEnd);
+      EXPECT_FALSE(dir.exists("energy_error.txt"));
+    }
+  }
+}
+
+// A command-line argument that holds text but does not read as its value (a finite real
+// for the scan values, an integer for the selectors and iter) ends the run right after
+// the banner with status 97 and a message naming it, before any file is read or written
+// (it counted as 0: "nan 2 0" ran at an angle of incidence of 0). An empty or blank
+// argument still counts as 0.
+TEST(SoundFiles, CommandLineValuesThatCannotBeReadAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // "" for a normal end
+  };
+  const std::string arg = " error: command-line argument ";
+  const std::vector<Case> cases = {
+      {{"nan", "2", "0"}, arg + "1 cannot be read as a finite number: nan"},
+      {{"1e999", "0"}, arg + "1 cannot be read as a finite number: 1e999"},
+      {{"0.55", "two"}, arg + "2 cannot be read as an integer: two"},
+      {{"0.55", "0", "2.0"}, arg + "3 cannot be read as an integer: 2.0"},
+      {{"0.55", "0", "0", "30deg", "2"}, arg + "4 cannot be read as a finite number: 30deg"},
+      {{"0.55", "0", "0", "30", "-"}, arg + "5 cannot be read as an integer: -"},
+      {{"0.55", " ", ""}, ""},
+  };
+  for (const char* env : kPrograms) {
+    const bool conical = std::string(env) == "RCWA1D_CONICAL";
+    for (const Case& c : cases) {
+      std::string trace = env;
+      for (const std::string& a : c.args) trace += " '" + a + "'";
+      SCOPED_TRACE(trace);
+      TempDir dir;
+      const RunResult r = run_in(dir, to_files(), env, {}, -1, c.args);
+      if (c.message.empty()) {
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(" Wavelength =  550.00 nm"), std::string::npos) << r.output;
+        continue;
+      }
+      EXPECT_EQ(r.status, 97) << r.output;
+      // The banner is shown, the scan echo is not.
+      const std::string banner_end = " *  Parallel Looping & Improved Slanted     *" + kEnd +
+                                     " " + std::string(44, '*') + kEnd + kEnd;
+      EXPECT_TRUE(ends_with(r.output, banner_end + failure_tail(c.message, conical))) << r.output;
+      EXPECT_FALSE(dir.exists("res.txt"));
     }
   }
 }
