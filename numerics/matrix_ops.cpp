@@ -187,8 +187,7 @@ void inv_mat(int n, CMatrix& A, int& info, Workspace* ws) {
   for (int j = 0; j < n; ++j) lapack::zcopy(n, X.col(j), 1, A.col(j), 1);
 }
 
-void inv_comb_mat(int n, double c, double s, const CMatrix& P, const CMatrix& Q, CMatrix& M,
-                  Workspace* ws) {
+void inv_comb_mat(int n, double c, double s, const CMatrix& P, const CMatrix& Q, CMatrix& M) {
   if (n <= 0) return;
   const double c2 = c * c;
   const double s2 = s * s;
@@ -199,7 +198,7 @@ void inv_comb_mat(int n, double c, double s, const CMatrix& P, const CMatrix& Q,
   for (std::size_t k = 0; k < nn; ++k)
     m[k] = cplx(c2 * p[k].real() + s2 * q[k].real(), c2 * p[k].imag() + s2 * q[k].imag());
   int info = 0;
-  inv_mat(n, M, info, ws);
+  inv_mat(n, M, info);
 }
 
 void lu_factor(int n, CMatrix& M, IVector& ipiv) {
