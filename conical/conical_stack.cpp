@@ -381,77 +381,6 @@ void join_profiled_interface_conical(ConicalRun& run, cplx eps_1, cplx eps_2, bo
   numerics::rt_link_blk(Kc, Ks, Ksn, Kc, run.C, run.D, n, &run.ws);
 }
 
-namespace {
-
-// P := M2 C + M1 (P of the order of C).
-void m2_c_plus_m1(const CMatrix& M2, const CMatrix& C, const CMatrix& M1, CMatrix& P) {
-  numerics::lapack::gemm(M2, C, P);
-  cplx* p = P.data();
-  const cplx* m1 = M1.data();
-  for (std::size_t k = 0; k < P.size(); ++k) p[k] += m1[k];
-}
-
-}  // namespace
-
-void rti_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
-                      CMatrix& D, int n, numerics::Workspace* ws) {
-  if (n < 1) return;
-  const int m = 2 * n;
-  numerics::Workspace local;
-  numerics::Workspace& w = numerics::use(ws, local);
-  const cplx one(1.0, 0.0), zero(0.0, 0.0);
-  // P = C(:, TE) M1(TE, :) and Q = C(:, TM) M1(TM, :): C M1 = P + Q, C J M1 = P - Q.
-  CMatrix& P = numerics::scratch(w.lu, m);
-  CMatrix& Q = numerics::scratch(w.rhs, m);
-  numerics::lapack::zgemm('N', 'N', m, m, n, one, C.data(), m, M1.data(), m, zero, P.data(), m);
-  numerics::lapack::zgemm('N', 'N', m, m, n, one, C.col(n), m, M1.data() + n, m, zero, Q.data(),
-                          m);
-  // W := B1 - C A1 = M3 + C J M1 J into P, Y := C A2 - B2 = C M1 - M3 into Q.
-  const cplx* m3 = M3.data();
-  cplx* p = P.data();
-  cplx* q = Q.data();
-  for (int c = 0; c < m; ++c) {
-    const cplx sign = c < n ? one : -one;
-    for (int r = 0; r < m; ++r) {
-      const std::size_t k = static_cast<std::size_t>(c) * m + r;
-      const cplx pk = p[k], qk = q[k];
-      p[k] = m3[k] + (pk - qk) * sign;
-      q[k] = (pk + qk) - m3[k];
-    }
-  }
-  numerics::lu_factor(m, P, w.ipiv);
-  numerics::lu_solve(m, P, w.ipiv, Q.data(), m);
-  numerics::copy_mat(m, C, Q);
-  // D := D (A1 C + A2) = D (M2 C + M1).
-  m2_c_plus_m1(M2, C, M1, Q);
-  numerics::lapack::gemm(D, Q, P);
-  numerics::copy_mat(m, D, P);
-}
-
-void rt_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
-                     CMatrix& D, int n, numerics::Workspace* ws) {
-  if (n < 1) return;
-  const int m = 2 * n;
-  const std::size_t mm = static_cast<std::size_t>(m) * m;
-  numerics::Workspace local;
-  numerics::Workspace& w = numerics::use(ws, local);
-  const cplx one(1.0, 0.0), zero(0.0, 0.0);
-  // W := A1 C + A2 = M2 C + M1, factorised.
-  CMatrix& W = numerics::scratch(w.lu, m);
-  m2_c_plus_m1(M2, C, M1, W);
-  numerics::lu_factor(m, W, w.ipiv);
-  // C := B1 C + B2 = M3 (C + I), block row by block row of M3.
-  for (int i = 0; i < m; ++i) C(i, i) += 1.0;
-  CMatrix& Y = numerics::scratch(w.rhs, m);
-  numerics::lapack::zgemm('N', 'N', n, m, n, one, M3.data(), m, C.data(), m, zero, Y.data(), m);
-  numerics::lapack::zgemm('N', 'N', n, m, n, one, M3.col(n) + n, m, C.data() + n, m, zero,
-                          Y.data() + n, m);
-  numerics::copy_mat(m, C, Y);
-  cplx* T = numerics::room(w.trans, mm);
-  numerics::lu_solve_right(m, W, w.ipiv, C, T);
-  numerics::lu_solve_right(m, W, w.ipiv, D, T);
-}
-
 void join_grating_layer_conical(ConicalRun& run, const CMatrix& E, const CMatrix& A, double d,
                                 double slant_deg) {
   if (slant_deg == 0.0)
@@ -482,10 +411,10 @@ void join_unslanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMa
                                run.S, run.work, run.q1, run.q2, run.M1, run.M2, run.M3, run.M4);
 
   trace(run, "rti_link: g45");
-  rti_link_grating(run.M1, run.M2, run.M3, run.C, run.D, n, &run.ws);
+  numerics::rti_link_grating(run.M1, run.M2, run.M3, run.C, run.D, n, &run.ws);
   propagate_conical(d, run.q1, run.q2, run.C, run.D, n, m);
   trace(run, "rt_link : g45");
-  rt_link_grating(run.M1, run.M2, run.M3, run.C, run.D, n, &run.ws);
+  numerics::rt_link_grating(run.M1, run.M2, run.M3, run.C, run.D, n, &run.ws);
 }
 
 void join_slanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMatrix& A, double d,

@@ -128,13 +128,6 @@ void join_unslanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMa
                                     double d);
 void join_slanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMatrix& A, double d,
                                   double slant_deg);
-// rti_link_gen and rt_link_gen (order 2n) with the mode matrices of an unslanted grating
-// layer, M1 .. M4 of field_blocks_grating_conical, whose structure saves products:
-// M2 = -J M1 J with J = diag(I, -I), and M4 = M3 with zero off-diagonal blocks.
-void rti_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
-                      CMatrix& D, int n, numerics::Workspace* ws = nullptr);
-void rt_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
-                     CMatrix& D, int n, numerics::Workspace* ws = nullptr);
 // The state back into each order's TE/TM basis and the superstrate step, as one inverse
 // step with the superstrate's modes in the fixed frame (its TE/TM modes of each order
 // rotated): amplitude form in the superstrate. Only the columns of order 0 of both

@@ -5,6 +5,7 @@
 
 #include "numerics/lapack.h"
 #include "numerics/matrix_ops.h"
+#include "numerics/recursion.h"
 
 namespace numerics {
 
@@ -162,10 +163,6 @@ void blk_stack_bwd_gen(const CVector& A2, const CVector& A1, const CVector& B2,
   for (int i = 0; i < n; ++i) put(C, n, i, get(Cn, n, i));
 }
 
-}  // namespace numerics
-
-namespace numerics {
-
 void blk_to_full(int n, const CVector& V, CMatrix& M) {
   if (n <= 0) return;
   clear_full(n, M);
@@ -252,7 +249,6 @@ void rti_link_blk(const CVector& A2, const CVector& A1, const CVector& B2, const
   const std::size_t ld = static_cast<std::size_t>(m);
   cplx* X = room(w.trans, ld * k_cols);
   cplx* Z = scratch(w.rhs, m).data();
-  cplx* T = scratch(w.prod, m).data();
   for (int k = 0; k < k_cols; ++k) {
     const cplx* cj = C.col((*cols)[k]);
     for (int r = 0; r < m; ++r) X[k * ld + r] = cj[r];
@@ -272,10 +268,7 @@ void rti_link_blk(const CVector& A2, const CVector& A1, const CVector& B2, const
     z[i] += j < n ? A2[i] : A2[n + i];
     z[n + i] += j < n ? A2[2 * n + i] : A2[3 * n + i];
   }
-  lapack::zgemm('N', 'N', m, k_cols, m, cplx(1.0, 0.0), D.data(), m, Z, m, cplx(0.0, 0.0), T,
-                m);
-  set_columns(m, *cols, X, C);
-  set_columns(m, *cols, T, D);
+  set_step_columns(m, *cols, X, Z, C, D, w);
 }
 
 void rt_link_blk_diag(const CVector& A2, const CVector& A1, const CVector& B2,

@@ -6,6 +6,7 @@
 
 #include "numerics/lapack.h"
 #include "numerics/matrix_ops.h"
+#include "numerics/recursion.h"
 
 namespace numerics {
 
@@ -277,13 +278,8 @@ void rti_link_films(int n, int K, const std::vector<MediumModes>& films,
       for (int a = 0; a < K; ++a) z[a * n + i] = v[a];
     }
   }
-  CMatrix& T = scratch(w.prod, N);
-  lapack::zgemm('N', 'N', N, m, N, cplx(1.0, 0.0), D.data(), N, Z.data(), N, cplx(0.0, 0.0),
-                T.data(), N);
-
   positive_zeros(ld * m, Rm.data());
-  set_columns(N, J, Rm.data(), C);
-  set_columns(N, J, T.data(), D);
+  set_step_columns(N, J, Rm.data(), Z.data(), C, D, w);
 }
 
 }  // namespace numerics

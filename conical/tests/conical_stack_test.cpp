@@ -343,41 +343,6 @@ TEST(ConicalLayers, FilmsHeldBackGiveTheStateOfTheFilmsJoinedOneByOne) {
   }
 }
 
-// The steps of an unslanted grating layer equal the general steps with its mode matrices,
-// on random data of their structure: M2 = -J M1 J, M4 = M3 with zero off-diagonal blocks.
-TEST(ConicalLayers, GratingStepsEqualTheGeneralSteps) {
-  const int n = 6, m = 2 * n;
-  std::mt19937 gen(21);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  auto random = [&](CMatrix& M) {
-    for (std::size_t k = 0; k < M.size(); ++k) M.data()[k] = cplx(u(gen), u(gen));
-  };
-  CMatrix M1(m), M2(m), M3(m), C0(m), D0(m);
-  random(M1);
-  random(C0);
-  random(D0);
-  for (int i = 0; i < m; ++i) M1(i, i) += 3.0;
-  for (int j = 0; j < m; ++j)
-    for (int i = 0; i < m; ++i) {
-      M2(i, j) = (i < n) == (j < n) ? -M1(i, j) : M1(i, j);
-      if ((i < n) == (j < n)) M3(i, j) = cplx(u(gen), u(gen)) + (i == j ? 2.0 : 0.0);
-    }
-  for (bool forward : {false, true}) {
-    SCOPED_TRACE(forward ? "rt_link_grating" : "rti_link_grating");
-    CMatrix C = C0, D = D0, Cg = C0, Dg = D0;
-    numerics::Workspace ws;
-    if (forward) {
-      conical::rt_link_grating(M1, M2, M3, C, D, n, &ws);
-      numerics::rt_link_gen(M1, M2, M3, M3, Cg, Dg, m);
-    } else {
-      conical::rti_link_grating(M1, M2, M3, C, D, n, &ws);
-      numerics::rti_link_gen(M1, M2, M3, M3, Cg, Dg, m);
-    }
-    EXPECT_LT(max_abs_diff(C, Cg), 1e-12 * (1.0 + max_abs_diff(Cg, CMatrix(m))));
-    EXPECT_LT(max_abs_diff(D, Dg), 1e-12 * (1.0 + max_abs_diff(Dg, CMatrix(m))));
-  }
-}
-
 // ---------------------------------------------------------------------------------
 // Start state, rotation and the steps' trace.
 
