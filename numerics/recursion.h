@@ -60,6 +60,11 @@ void rti_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, C
 void rt_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
                      CMatrix& D, int n, Workspace* ws = nullptr);
 
+// The columns of R and T that a run's superstrate step forms: all of them, or only those of
+// incidence in order 0, which are all that the results read when no diffraction-matrix file
+// is asked for (the other elements are then NaN).
+enum class RtColumns { all, order0 };
+
 // The end of a last step that forms only the columns `cols` of its new C and D (order n): C
 // receives X(:, k) and D the product D Z(:, k) as column cols[k] (X and Z with leading
 // dimension n), every other element NaN. The product goes through w.prod.
