@@ -383,15 +383,28 @@ void join_grating_layer_conical(ConicalRun& run, const CMatrix& E, const CMatrix
     join_slanted_grating_conical(run, E, A, d, slant_deg);
 }
 
-void join_unslanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMatrix& A,
-                                    double d) {
+namespace {
+
+// The start of a grating layer: the films held back joined below it, and the inverses
+// Einv := E^-1 and Ainv := A^-1 of its Toeplitz matrices.
+void begin_grating_layer(ConicalRun& run, const CMatrix& E, const CMatrix& A, CMatrix& Einv,
+                         CMatrix& Ainv) {
   join_films_above_conical(run);
-  const int n = run.n, m = run.n_mat;
   run.blk_state = false;
   int info = 0;
-  CMatrix Einv = E, Ainv = A;
-  numerics::inv_mat(n, Einv, info, &run.ws);
-  numerics::inv_mat(n, Ainv, info, &run.ws);
+  Einv = E;
+  Ainv = A;
+  numerics::inv_mat(run.n, Einv, info, &run.ws);
+  numerics::inv_mat(run.n, Ainv, info, &run.ws);
+}
+
+}  // namespace
+
+void join_unslanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMatrix& A,
+                                    double d) {
+  const int n = run.n, m = run.n_mat;
+  CMatrix Einv, Ainv;
+  begin_grating_layer(run, E, A, Einv, Ainv);
 
   CMatrix M(n), V_te(n), V_tm(n);
   CVector W_te(n), W_tm(n);
@@ -413,13 +426,9 @@ void join_unslanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMa
 
 void join_slanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMatrix& A, double d,
                                   double slant_deg) {
-  join_films_above_conical(run);
   const int n = run.n, m = run.n_mat, N = 4 * n;
-  run.blk_state = false;
-  int info = 0;
-  CMatrix Einv = E, Ainv = A;
-  numerics::inv_mat(n, Einv, info, &run.ws);
-  numerics::inv_mat(n, Ainv, info, &run.ws);
+  CMatrix Einv, Ainv;
+  begin_grating_layer(run, E, A, Einv, Ainv);
 
   const double sigma = slant_deg * period_block.pi / 180.0;
   CMatrix M(N), V(N);

@@ -6,16 +6,15 @@
 #include "conical/conical_layers.h"
 #include "conical/conical_outputs.h"
 #include "conical/conical_setup.h"
-#include "materials_io/materials.h"
 #include "planar/layer_records.h"
 #include "planar/setup.h"
+#include "planar/stack_driver.h"
 #include "planar/toeplitz.h"
 #include "platform/platform.h"
 
 namespace conical {
 
 using planar::Outcome;
-using planar::SetupMsg;
 
 namespace {
 
@@ -62,15 +61,8 @@ Outcome solve_stack_conical(const planar::RunConfig& cfg,
                                        planar::PauseKind::none);
 
   cplx nk_sub(0.0, 0.0);
-  int ierr = 0;
-  bool lkneg = false;
-  materials_io::MaterialFiles mf;
-  mf.stack = stack.get();
-  materials_io::eval_nk(nk_sub, cfg.lambda, 0, mf, ierr, lkneg);
-  if (ierr != 0) return d.fail(SetupMsg::eps_halfspace);
-  if (lkneg) return d.fail(SetupMsg::kneg_halfspace);
   double d_sub = 0.0;
-  if (materials_io::failed(stack->read({d_sub}))) return d.fail(SetupMsg::thickness);
+  if (auto f = planar::read_substrate(*stack, cfg.lambda, d, nk_sub, d_sub)) return f;
 
   join_substrate_conical(run, nk_sub, d_sub);
   rotate_to_fixed_frame(run);

@@ -244,17 +244,11 @@ void rti_link_blk(const CVector& A2, const CVector& A1, const CVector& B2, const
     copy_mat(m, D, W);
     return;
   }
-  // Column j of the new C solves W x = C e_j; that of the new D is D (A1 x + A2 e_j).
+  // Column j of the new C is x = W^-1 C e_j; that of the new D is D (A1 x + A2 e_j).
   const int k_cols = static_cast<int>(cols->size());
   const std::size_t ld = static_cast<std::size_t>(m);
-  cplx* X = room(w.trans, ld * k_cols);
+  const cplx* X = solve_step_columns(m, *cols, W, w.ipiv, C, w);
   cplx* Z = scratch(w.rhs, m).data();
-  for (int k = 0; k < k_cols; ++k) {
-    const cplx* cj = C.col((*cols)[k]);
-    for (int r = 0; r < m; ++r) X[k * ld + r] = cj[r];
-  }
-  lu_solve(m, W, w.ipiv, X, k_cols);
-  positive_zeros(ld * k_cols, X);
   for (int k = 0; k < k_cols; ++k) {
     const int j = (*cols)[k];
     const cplx* x = X + k * ld;

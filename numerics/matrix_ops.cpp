@@ -189,14 +189,7 @@ void inv_mat(int n, CMatrix& A, int& info, Workspace* ws) {
 
 void inv_comb_mat(int n, double c, double s, const CMatrix& P, const CMatrix& Q, CMatrix& M) {
   if (n <= 0) return;
-  const double c2 = c * c;
-  const double s2 = s * s;
-  const cplx* p = P.data();
-  const cplx* q = Q.data();
-  cplx* m = M.data();
-  const std::size_t nn = count(n);
-  for (std::size_t k = 0; k < nn; ++k)
-    m[k] = cplx(c2 * p[k].real() + s2 * q[k].real(), c2 * p[k].imag() + s2 * q[k].imag());
+  lin_comb_mat(n, c * c, s * s, P, Q, M);
   int info = 0;
   inv_mat(n, M, info);
 }

@@ -202,12 +202,13 @@ void rti_link_admittance(const CVector& Y, CMatrix& C, CMatrix& D, int n, Worksp
   copy_mat(n, W, C);
   for (int i = 0; i < n; ++i) W(i, i) += Y[i];
   lu_factor(n, W, w.ipiv);
+  // C := diag(Y) - C, the right-hand sides.
+  cplx* c = C.data();
+  const std::size_t nn = count(n);
+  for (std::size_t k = 0; k < nn; ++k) c[k] = cplx(0.0, 0.0) - c[k];
+  for (int i = 0; i < n; ++i) C(i, i) += Y[i];
   if (cols == nullptr) {
-    // C := W^-1 (diag(Y) - C); D := D (C + I).
-    cplx* c = C.data();
-    const std::size_t nn = count(n);
-    for (std::size_t k = 0; k < nn; ++k) c[k] = cplx(0.0, 0.0) - c[k];
-    for (int i = 0; i < n; ++i) C(i, i) += Y[i];
+    // C := W^-1 C; D := D (C + I).
     lu_solve(n, W, w.ipiv, C.data(), n);
     positive_zeros(nn, C.data());
     CMatrix& P = scratch(w.rhs, n);
@@ -217,20 +218,11 @@ void rti_link_admittance(const CVector& Y, CMatrix& C, CMatrix& D, int n, Worksp
     copy_mat(n, D, W);
     return;
   }
-  // Column j of the new C solves W x = (diag(Y) - C) e_j; that of the new D is
-  // D (x + e_j).
+  // Column j of the new C is x = W^-1 C e_j; that of the new D is D (x + e_j).
   const int m = static_cast<int>(cols->size());
   const std::size_t ld = static_cast<std::size_t>(n);
-  cplx* X = room(w.trans, ld * m);
+  const cplx* X = solve_step_columns(n, *cols, W, w.ipiv, C, w);
   cplx* Z = scratch(w.rhs, n).data();
-  for (int k = 0; k < m; ++k) {
-    const int j = (*cols)[k];
-    const cplx* cj = C.col(j);
-    for (int i = 0; i < n; ++i) X[k * ld + i] = cplx(0.0, 0.0) - cj[i];
-    X[k * ld + j] += Y[j];
-  }
-  lu_solve(n, W, w.ipiv, X, m);
-  positive_zeros(ld * m, X);
   for (int k = 0; k < m; ++k) {
     const int j = (*cols)[k];
     for (int i = 0; i < n; ++i) Z[k * ld + i] = X[k * ld + i];
@@ -317,6 +309,20 @@ void rt_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CM
   cplx* T = room(w.trans, mm);
   lu_solve_right(m, W, w.ipiv, C, T);
   lu_solve_right(m, W, w.ipiv, D, T);
+}
+
+const cplx* solve_step_columns(int n, const IVector& cols, const CMatrix& LU,
+                               const IVector& ipiv, const CMatrix& C, Workspace& w) {
+  const int m = static_cast<int>(cols.size());
+  const std::size_t ld = static_cast<std::size_t>(n);
+  cplx* X = room(w.trans, ld * m);
+  for (int k = 0; k < m; ++k) {
+    const cplx* cj = C.col(cols[k]);
+    for (int i = 0; i < n; ++i) X[k * ld + i] = cj[i];
+  }
+  lu_solve(n, LU, ipiv, X, m);
+  positive_zeros(ld * m, X);
+  return X;
 }
 
 void set_step_columns(int n, const IVector& cols, const cplx* X, const cplx* Z, CMatrix& C,

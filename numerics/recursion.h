@@ -65,6 +65,10 @@ void rt_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CM
 // is asked for (the other elements are then NaN).
 enum class RtColumns { all, order0 };
 
+// The columns of a last step's new C whose right-hand sides stand in C: X(:, k) :=
+// LU^-1 C(:, cols[k]) (leading dimension n) with exact zeros made +0, in w.trans; returns X.
+const cplx* solve_step_columns(int n, const IVector& cols, const CMatrix& LU,
+                               const IVector& ipiv, const CMatrix& C, Workspace& w);
 // The end of a last step that forms only the columns `cols` of its new C and D (order n): C
 // receives X(:, k) and D the product D Z(:, k) as column cols[k] (X and Z with leading
 // dimension n), every other element NaN. The product goes through w.prod.

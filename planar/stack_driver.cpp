@@ -115,6 +115,19 @@ void start_run(PlanarRun& run, int iomin, int n, double lambda, double perd, dou
                               run.ifirst_sup);
 }
 
+Outcome read_substrate(materials_io::RecordReader& stack, double lambda,
+                       const SetupDialect& dialect, cplx& nk_sub, double& d_sub) {
+  int ierr = 0;
+  bool lkneg = false;
+  materials_io::MaterialFiles mf;
+  mf.stack = &stack;
+  materials_io::eval_nk(nk_sub, lambda, 0, mf, ierr, lkneg);
+  if (ierr != 0) return dialect.fail(SetupMsg::eps_halfspace);
+  if (lkneg) return dialect.fail(SetupMsg::kneg_halfspace);
+  if (materials_io::failed(stack.read({d_sub}))) return dialect.fail(SetupMsg::thickness);
+  return std::nullopt;
+}
+
 void join_substrate(PlanarRun& run, cplx nk_sub, double d_sub) {
   const int n = run.n;
   const double nr = nk_sub.real(), ni = nk_sub.imag();
@@ -251,18 +264,10 @@ Outcome solve_stack(const RunConfig& cfg, std::unique_ptr<materials_io::RecordRe
   if (!(run.kz_sup[j0].real() > 0.0))
     return RunFailure::message(19, " error: grazing incidence, no power in order 0");
 
-  // The substrate: its material and thickness follow the superstrate's in the stack file.
   cplx nk_sub(0.0, 0.0);
-  int ierr = 0;
-  bool lkneg = false;
-  materials_io::MaterialFiles mf;
-  mf.stack = stack.get();
-  materials_io::eval_nk(nk_sub, cfg.lambda, 0, mf, ierr, lkneg);
-  const SetupDialect& d = planar_setup_dialect();
-  if (ierr != 0) return d.fail(SetupMsg::eps_halfspace);
-  if (lkneg) return d.fail(SetupMsg::kneg_halfspace);
   double d_sub = 0.0;
-  if (materials_io::failed(stack->read({d_sub}))) return d.fail(SetupMsg::thickness);
+  if (auto f = read_substrate(*stack, cfg.lambda, planar_setup_dialect(), nk_sub, d_sub))
+    return f;
   join_substrate(run, nk_sub, d_sub);
 
   LayerSource src;

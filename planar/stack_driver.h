@@ -9,8 +9,15 @@
 #include "numerics/film_stack.h"
 #include "numerics/recursion.h"
 #include "numerics/workspace.h"
+#include "planar/run_failure.h"
+
+namespace materials_io {
+class RecordReader;
+}
 
 namespace planar {
+
+struct SetupDialect;
 
 using numerics::CMatrix;
 using numerics::cplx;
@@ -85,6 +92,10 @@ double run_bytes(int n);
 void start_run(PlanarRun& run, int iomin, int n, double lambda, double perd, double theta_i,
                cplx nk_sup, double d_sup, bool pol_te, bool pol_tm, bool l_info,
                numerics::RtColumns columns);
+// The substrate's material description (evaluated at lambda) and its thickness, the records
+// of the stack file that follow the superstrate's; a failure with the dialect's message.
+Outcome read_substrate(materials_io::RecordReader& stack, double lambda,
+                       const SetupDialect& dialect, cplx& nk_sub, double& d_sub);
 // The substrate and the start states of the requested polarisations.
 void join_substrate(PlanarRun& run, cplx nk_sub, double d_sub);
 // A homogeneous film of scaled permittivity eps and thickness d (held back when
