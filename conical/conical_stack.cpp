@@ -11,7 +11,6 @@
 #include "materials_io/text_records.h"
 #include "numerics/block_diag.h"
 #include "numerics/eigenmodes.h"
-#include "numerics/lapack.h"
 #include "numerics/matrix_ops.h"
 #include "numerics/recursion.h"
 #include "numerics/wavevectors.h"

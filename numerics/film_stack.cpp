@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <utility>
 
-#include "numerics/lapack.h"
 #include "numerics/matrix_ops.h"
 #include "numerics/recursion.h"
 #include "numerics/wavevectors.h"
