@@ -9,6 +9,7 @@
 #include "planar/layer_records.h"
 #include "planar/setup.h"
 #include "planar/stack_check.h"
+#include "planar/stack_driver.h"
 #include "planar/toeplitz.h"
 #include "platform/platform.h"
 
@@ -50,8 +51,11 @@ void join_layer(ConicalRun& run, planar::LayerRecord& rec) {
 Outcome solve_stack_conical(const planar::RunConfig& cfg,
                             std::unique_ptr<materials_io::RecordReader>& stack, ConicalRun& run) {
   const planar::SetupDialect& d = conical_setup_dialect();
+  // R and T in full only when a diffraction-matrix file is asked for.
+  const bool full_matrices = cfg.out_mat[0][0] != '0' || cfg.out_mat[2][0] != '0';
   start_run_conical(run, cfg.iomin, cfg.n, cfg.lambda, cfg.theta_i, cfg.phi_i, cfg.nk_sup,
-                    cfg.d_sup, cfg.l_info);
+                    cfg.d_sup, cfg.l_info,
+                    full_matrices ? numerics::RtColumns::all : numerics::RtColumns::order0);
   // Efficiencies are referred to the power that order 0 carries toward the stack.
   if (!(run.kz_sup[-cfg.iomin].real() > 0.0))
     return planar::RunFailure::message(19, " error: grazing incidence, no power in order 0",
@@ -61,8 +65,6 @@ Outcome solve_stack_conical(const planar::RunConfig& cfg,
   double d_sub = 0.0;
   if (auto f = planar::read_substrate(d, *stack, cfg.lambda, nk_sub, d_sub)) return f;
 
-  run.full_matrices = cfg.out_mat[0][0] != '0' || cfg.out_mat[2][0] != '0';
-  run.defer_films = true;
   join_substrate_conical(run, nk_sub, d_sub);
   rotate_to_fixed_frame(run);
 
