@@ -33,7 +33,8 @@ const cplx kAir(1.0, 0.0), kGlass(1.5, 0.0);
 // lamellar layer.
 void solve_planar(int n, double y0) {
   planar::PlanarRun run;
-  planar::start_run(run, -(n - 1) / 2, n, kLambda, kPerd, kTheta, kAir, 0.0, true, true, false);
+  planar::start_run(run, -(n - 1) / 2, n, kLambda, kPerd, kTheta, kAir, 0.0, true, true, false,
+                    numerics::RtColumns::order0);
   planar::join_substrate(run, kGlass, 0.0);
   if (y0 >= 0.0) {
     planar::join_profiled_interface(run, run.k0sq * kAir * kAir, run.k0sq * kGlass * kGlass,
@@ -53,7 +54,8 @@ void solve_planar(int n, double y0) {
 void solve_conical(int n, double y0) {
   conical::period_block.perd = kPerd;
   conical::ConicalRun run;
-  conical::start_run_conical(run, -(n - 1) / 2, n, kLambda, kTheta, kPhi, kAir, 0.0, false);
+  conical::start_run_conical(run, -(n - 1) / 2, n, kLambda, kTheta, kPhi, kAir, 0.0, false,
+                             numerics::RtColumns::order0);
   conical::join_substrate_conical(run, kGlass, 0.0);
   conical::rotate_to_fixed_frame(run);
   const double k0sq = run.k0 * run.k0;

@@ -113,9 +113,7 @@ void lamellar_toeplitz(int n, double k0sq, CMatrix& E, CMatrix& A) {
 // As the programs solve when no diffraction-matrix file is asked for.
 void solve_planar(int n, bool many_films, planar::PlanarRun& run) {
   planar::start_run(run, -(n - 1) / 2, n, kLambda, kPerd, kTheta, cplx(1.0, 0.0), 0.0, true,
-                    true, false);
-  run.full_matrices = false;
-  run.defer_films = true;
+                    true, false, numerics::RtColumns::order0);
   planar::join_substrate(run, cplx(1.5, 0.0), 0.0);
   if (!many_films) planar::join_homogeneous_layer(run, run.k0sq * 1.7 * 1.7, 0.1);
   CMatrix E, A;
@@ -134,9 +132,7 @@ void solve_planar(int n, bool many_films, planar::PlanarRun& run) {
 void solve_conical(int n, bool many_films, conical::ConicalRun& run) {
   conical::period_block.perd = kPerd;
   conical::start_run_conical(run, -(n - 1) / 2, n, kLambda, kTheta, 30.0 * kPi / 180.0,
-                             cplx(1.0, 0.0), 0.0, false);
-  run.full_matrices = false;
-  run.defer_films = true;
+                             cplx(1.0, 0.0), 0.0, false, numerics::RtColumns::order0);
   conical::join_substrate_conical(run, cplx(1.5, 0.0), 0.0);
   conical::rotate_to_fixed_frame(run);
   const double k0sq = run.k0 * run.k0;

@@ -68,16 +68,6 @@ void fill_toeplitz(int n, const CVector& coef, CMatrix& T) {
     for (int i = 0; i < n; ++i) T(i, j) = coef[i - j + n - 1];
 }
 
-// i^m for any integer m.
-cplx i_power(int m) {
-  switch (((m % 4) + 4) % 4) {
-    case 0: return cplx(1.0, 0.0);
-    case 1: return cplx(0.0, 1.0);
-    case 2: return cplx(-1.0, 0.0);
-    default: return cplx(0.0, -1.0);
-  }
-}
-
 }  // namespace
 
 void fourier_eps_piecewise_conical(int ieps, CVector& v, const RVector& xs, int n, CMatrix& E,
@@ -303,7 +293,7 @@ void coupling_profile_conical(bool lsave, bool lpoly, const CVector& kz_1, const
     const double dk = kx[j] - kx[i];
     if (lpoly) return planar::polygon_coefficient(gk, dk, perd, xs, ys, ns);
     const int m = i - j;
-    return i_power(m) * numerics::bessel_j(false, m, y0 * gk) * std::exp(kI * (x0 * dk));
+    return numerics::i_power(m) * numerics::bessel_j(false, m, y0 * gk) * std::exp(kI * (x0 * dk));
   };
 
   for (int j = 0; j < n; ++j) {      // order of medium 1 (columns)

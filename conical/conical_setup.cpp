@@ -6,6 +6,7 @@
 #include "conical/conical_stack.h"
 #include "conical/output_init_conical.h"
 #include "conical/period_block.h"
+#include "planar/stack_check.h"
 
 namespace conical {
 
@@ -66,6 +67,8 @@ const planar::SetupDialect kConical = {
     run_bytes_conical,
     run_calls_library_conical,
     {".ree", ".rem", ".rme", ".rmm", ".tee", ".tem", ".tme", ".tmm"},
+    // The transmitted rows are written for every |i_out| from 5 up.
+    std::numeric_limits<long long>::max(),
 };
 
 // The conical grating line, and a slant of exactly 90 degrees rejected: its layer
@@ -115,13 +118,18 @@ void parse_grating_line_conical(const std::string& line, double& thickness, doub
 
 Outcome conical_setup(int argc, char** argv, RunConfig& cfg, planar::RunFiles& files) {
   const planar::SetupDialect& d = conical_setup_dialect();
-  planar::read_command_line(argc, argv, cfg);
-  planar::write_banner(d);
-  planar::write_scan_echo(cfg);
+  if (auto f = planar::start_run(d, argc, argv, cfg)) return f;
   if (auto f = planar::open_run_files(d, cfg, files)) return f;
   if (auto f = planar::read_input_and_stack_head(d, cfg, files)) return f;
   period_block.perd = cfg.perd;
   if (auto f = planar::read_output_control(d, cfg, files)) return f;
+  // The stack's records are checked after the output-control records and before any file
+  // is deleted or written: a bad record stops the run first, and every file they open is
+  // guarded as an input.
+  if (auto f = planar::check_stack_records(d, kConicalLayers, cfg, files)) return f;
+  // The stack is known from here on (cfg.kinds); nothing has been deleted or written.
+  if (auto f = planar::check_run_memory(d, cfg)) return f;
+  if (auto f = planar::prepare_outputs(d, cfg, files)) return f;
   // The summary shows both angles in degrees and leaves theta_i in radians.
   planar::write_summary(cfg);
   cfg.phi_i = cfg.phi_i * period_block.pi / 180.0;

@@ -11,7 +11,6 @@
 #include "materials_io/text_records.h"
 #include "numerics/block_diag.h"
 #include "numerics/eigenmodes.h"
-#include "numerics/lapack.h"
 #include "numerics/matrix_ops.h"
 #include "numerics/recursion.h"
 #include "numerics/wavevectors.h"
@@ -27,18 +26,13 @@ void trace(const ConicalRun& run, const char* label) {
   if (run.l_info) platform::console_write(label);
 }
 
-// exp(i q d) as the complex exponential of (-Im q d, Re q d).
-cplx phase_factor(cplx q, double d) {
-  return std::exp(cplx(-q.imag() * d, q.real() * d));
-}
-
 // propagate_conical on a block-diagonal state: only the block-diagonal elements, the
 // others being 0.
 void propagate_blocks(double d, const CVector& q1, const CVector& q2, CMatrix& C, CMatrix& D,
                       int n) {
   for (int i = 0; i < n; ++i) {
     const int r[2] = {i, n + i};
-    const cplx e[2] = {phase_factor(q1[i], d), phase_factor(q2[i], d)};
+    const cplx e[2] = {numerics::phase_factor(q1[i], d), numerics::phase_factor(q2[i], d)};
     for (int b = 0; b < 2; ++b)
       for (int a = 0; a < 2; ++a) {
         C(r[a], r[b]) *= e[a] * e[b];
@@ -84,7 +78,7 @@ void homogeneous_layer_conical(int n, CMatrix& Y, CMatrix& X, const CVector& kz,
   for (int i = 0; i < n; ++i) {
     Y(i, i) = kz[i];
     Y(n + i, n + i) = kz[i] / (-eps);
-    const cplx e = phase_factor(kz[i], d);
+    const cplx e = numerics::phase_factor(kz[i], d);
     X(i, i) = e;
     X(n + i, n + i) = e;
   }
@@ -127,8 +121,8 @@ void propagate_conical(double d, const CVector& q1, const CVector& q2, CMatrix& 
   if (n < 1) return;
   CVector e(n_mat);
   for (int i = 0; i < n; ++i) {
-    e[i] = phase_factor(q1[i], d);
-    e[n + i] = phase_factor(q2[i], d);
+    e[i] = numerics::phase_factor(q1[i], d);
+    e[n + i] = numerics::phase_factor(q2[i], d);
   }
   for (int c = 0; c < n_mat; ++c)
     for (int r = 0; r < n_mat; ++r) {
@@ -244,12 +238,14 @@ bool run_calls_library_conical(const planar::StackKinds& kinds) {
 }
 
 void start_run_conical(ConicalRun& run, int iomin, int n, double lambda, double theta_i,
-                       double phi_i, cplx nk_sup, double d_sup, bool l_info) {
+                       double phi_i, cplx nk_sup, double d_sup, bool l_info,
+                       numerics::RtColumns columns) {
   const double pi = period_block.pi;
   run.n = n;
   run.n_mat = 2 * n;
   run.iomin = iomin;
   run.l_info = l_info;
+  run.full_matrices = columns == numerics::RtColumns::all;
   run.lambda = lambda;
   run.theta_i = theta_i;
   run.phi_i = phi_i;
@@ -281,7 +277,8 @@ void start_run_conical(ConicalRun& run, int iomin, int n, double lambda, double 
   run.q2.assign(n, cplx(0.0, 0.0));
   run.S.resize(n);
   run.work.resize(n);
-  fit_blocks(n, {&run.V1, &run.V2, &run.V3, &run.V4});
+  fit_blocks(n, {&run.Kc, &run.Ks, &run.Ks_neg, &run.film.A2, &run.film.A1, &run.film.B2,
+                 &run.film.B1});
   run.blk_state = true;
 }
 
@@ -300,54 +297,53 @@ void join_substrate_conical(ConicalRun& run, cplx nk_sub, double d_sub) {
 
 void rotate_to_fixed_frame(ConicalRun& run) {
   const int n = run.n;
-  rotation_blocks(1, run.phi_i, run.kx, run.ky, n, run.V1, run.V2, run.V3);
+  rotation_blocks(1, run.phi_i, run.kx, run.ky, n, run.Kc, run.Ks, run.Ks_neg);
   trace(run, "rt_link : rot");
   // The forward step with A2 = B1 = Kc, A1 = Ks, B2 = -Ks.
   if (run.blk_state)
-    numerics::rt_link_blk_diag(run.V1, run.V2, run.V3, run.V1, run.C, run.D, n);
+    numerics::rt_link_blk_diag(run.Kc, run.Ks, run.Ks_neg, run.Kc, run.C, run.D, n);
   else
-    numerics::rt_link_blk(run.V1, run.V2, run.V3, run.V1, run.C, run.D, n, &run.ws);
+    numerics::rt_link_blk(run.Kc, run.Ks, run.Ks_neg, run.Kc, run.C, run.D, n, &run.ws);
 }
 
 namespace {
 
-// The film's steps, with their trace labels when `labels`.
-void join_film_conical(ConicalRun& run, cplx eps, double d, bool labels) {
+// The film's steps.
+void join_film_conical(ConicalRun& run, cplx eps, double d) {
   const int n = run.n;
   CVector kz(n);
   numerics::calc_kz(n, true, eps, run.idx, run.k2, kz);
-  homogeneous_blocks_vec(n, eps, run.ky, run.kx, kz, run.V1, run.V2, run.V3, run.V4);
+  numerics::MediumModes& m = run.film;
+  homogeneous_blocks_vec(n, eps, run.ky, run.kx, kz, m.A2, m.A1, m.B2, m.B1);
   // The modes away from the substrate are (M2, M4), not (M1, -M3), once kx ky is not 0:
   // the general steps are needed, in their block-diagonal forms.
-  if (labels) trace(run, "rti_link: g1 ");
   if (run.blk_state) {
-    numerics::rti_link_blk_diag(run.V1, run.V2, run.V3, run.V4, run.C, run.D, n);
+    numerics::rti_link_blk_diag(m.A2, m.A1, m.B2, m.B1, run.C, run.D, n);
     propagate_blocks(d, kz, kz, run.C, run.D, n);
   } else {
-    numerics::rti_link_blk(run.V1, run.V2, run.V3, run.V4, run.C, run.D, n, &run.ws);
+    numerics::rti_link_blk(m.A2, m.A1, m.B2, m.B1, run.C, run.D, n, &run.ws);
     propagate_conical(d, kz, kz, run.C, run.D, n, run.n_mat);
   }
-  if (labels) trace(run, "rt_link : g1");
   if (run.blk_state)
-    numerics::rt_link_blk_diag(run.V1, run.V2, run.V3, run.V4, run.C, run.D, n);
+    numerics::rt_link_blk_diag(m.A2, m.A1, m.B2, m.B1, run.C, run.D, n);
   else
-    numerics::rt_link_blk(run.V1, run.V2, run.V3, run.V4, run.C, run.D, n, &run.ws);
+    numerics::rt_link_blk(m.A2, m.A1, m.B2, m.B1, run.C, run.D, n, &run.ws);
 }
 
 }  // namespace
 
 void join_homogeneous_layer_conical(ConicalRun& run, cplx eps, double d) {
-  if (run.defer_films && !run.blk_state) {
-    trace(run, "rti_link: g1 ");
-    trace(run, "rt_link : g1");
+  // Both steps are traced, also when the film is held back.
+  trace(run, "rti_link: g1 ");
+  trace(run, "rt_link : g1");
+  if (run.defer_films && !run.blk_state)
     run.films_above.push_back({eps, d});
-    return;
-  }
-  join_film_conical(run, eps, d, true);
+  else
+    join_film_conical(run, eps, d);
 }
 
 void join_films_above_conical(ConicalRun& run) {
-  for (const numerics::Film& f : run.films_above) join_film_conical(run, f.eps, f.d, false);
+  for (const numerics::Film& f : run.films_above) join_film_conical(run, f.eps, f.d);
   run.films_above.clear();
 }
 
@@ -392,11 +388,8 @@ void join_profiled_interface_conical(ConicalRun& run, cplx eps_1, cplx eps_2, bo
     }
 
   run.blk_state = false;
-  rotation_blocks(1, run.phi_i, run.kx, run.ky, n, run.V1, run.V2, run.V3);
-  const CVector& Kc = run.V1;
-  const CVector& Ks = run.V2;
-  const CVector& Ksn = run.V3;
-  numerics::rti_link_blk(Kc, Ks, Ksn, Kc, run.C, run.D, n, &run.ws);
+  rotation_blocks(1, run.phi_i, run.kx, run.ky, n, run.Kc, run.Ks, run.Ks_neg);
+  numerics::rti_link_blk(run.Kc, run.Ks, run.Ks_neg, run.Kc, run.C, run.D, n, &run.ws);
 
   CVector Y(m);
   admittances_conical(kz_2, eps_2, Y, n);
@@ -405,78 +398,7 @@ void join_profiled_interface_conical(ConicalRun& run, cplx eps_1, cplx eps_2, bo
   admittances_conical(kz_1, eps_1, Y, n);
   numerics::rt_link_admittance(Y, run.C, run.D, m, &run.ws);
 
-  numerics::rt_link_blk(Kc, Ks, Ksn, Kc, run.C, run.D, n, &run.ws);
-}
-
-namespace {
-
-// P := M2 C + M1 (P of the order of C).
-void m2_c_plus_m1(const CMatrix& M2, const CMatrix& C, const CMatrix& M1, CMatrix& P) {
-  numerics::lapack::gemm(M2, C, P);
-  cplx* p = P.data();
-  const cplx* m1 = M1.data();
-  for (std::size_t k = 0; k < P.size(); ++k) p[k] += m1[k];
-}
-
-}  // namespace
-
-void rti_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
-                      CMatrix& D, int n, numerics::Workspace* ws) {
-  if (n < 1) return;
-  const int m = 2 * n;
-  numerics::Workspace local;
-  numerics::Workspace& w = numerics::use(ws, local);
-  const cplx one(1.0, 0.0), zero(0.0, 0.0);
-  // P = C(:, TE) M1(TE, :) and Q = C(:, TM) M1(TM, :): C M1 = P + Q, C J M1 = P - Q.
-  CMatrix& P = numerics::scratch(w.lu, m);
-  CMatrix& Q = numerics::scratch(w.rhs, m);
-  numerics::lapack::zgemm('N', 'N', m, m, n, one, C.data(), m, M1.data(), m, zero, P.data(), m);
-  numerics::lapack::zgemm('N', 'N', m, m, n, one, C.col(n), m, M1.data() + n, m, zero, Q.data(),
-                          m);
-  // W := B1 - C A1 = M3 + C J M1 J into P, Y := C A2 - B2 = C M1 - M3 into Q.
-  const cplx* m3 = M3.data();
-  cplx* p = P.data();
-  cplx* q = Q.data();
-  for (int c = 0; c < m; ++c) {
-    const cplx sign = c < n ? one : -one;
-    for (int r = 0; r < m; ++r) {
-      const std::size_t k = static_cast<std::size_t>(c) * m + r;
-      const cplx pk = p[k], qk = q[k];
-      p[k] = m3[k] + (pk - qk) * sign;
-      q[k] = (pk + qk) - m3[k];
-    }
-  }
-  numerics::lu_factor(m, P, w.ipiv);
-  numerics::lu_solve(m, P, w.ipiv, Q.data(), m);
-  numerics::copy_mat(m, C, Q);
-  // D := D (A1 C + A2) = D (M2 C + M1).
-  m2_c_plus_m1(M2, C, M1, Q);
-  numerics::lapack::gemm(D, Q, P);
-  numerics::copy_mat(m, D, P);
-}
-
-void rt_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
-                     CMatrix& D, int n, numerics::Workspace* ws) {
-  if (n < 1) return;
-  const int m = 2 * n;
-  const std::size_t mm = static_cast<std::size_t>(m) * m;
-  numerics::Workspace local;
-  numerics::Workspace& w = numerics::use(ws, local);
-  const cplx one(1.0, 0.0), zero(0.0, 0.0);
-  // W := A1 C + A2 = M2 C + M1, factorised.
-  CMatrix& W = numerics::scratch(w.lu, m);
-  m2_c_plus_m1(M2, C, M1, W);
-  numerics::lu_factor(m, W, w.ipiv);
-  // C := B1 C + B2 = M3 (C + I), block row by block row of M3.
-  for (int i = 0; i < m; ++i) C(i, i) += 1.0;
-  CMatrix& Y = numerics::scratch(w.rhs, m);
-  numerics::lapack::zgemm('N', 'N', n, m, n, one, M3.data(), m, C.data(), m, zero, Y.data(), m);
-  numerics::lapack::zgemm('N', 'N', n, m, n, one, M3.col(n) + n, m, C.data() + n, m, zero,
-                          Y.data() + n, m);
-  numerics::copy_mat(m, C, Y);
-  cplx* T = numerics::room(w.trans, mm);
-  numerics::lu_solve_right(m, W, w.ipiv, C, T);
-  numerics::lu_solve_right(m, W, w.ipiv, D, T);
+  numerics::rt_link_blk(run.Kc, run.Ks, run.Ks_neg, run.Kc, run.C, run.D, n, &run.ws);
 }
 
 void join_grating_layer_conical(ConicalRun& run, const CMatrix& E, const CMatrix& A, double d,
@@ -487,15 +409,28 @@ void join_grating_layer_conical(ConicalRun& run, const CMatrix& E, const CMatrix
     join_slanted_grating_conical(run, E, A, d, slant_deg);
 }
 
-void join_unslanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMatrix& A,
-                                    double d) {
+namespace {
+
+// The start of a grating layer: the films held back joined below it, and the inverses
+// Einv := E^-1 and Ainv := A^-1 of its Toeplitz matrices.
+void begin_grating_layer(ConicalRun& run, const CMatrix& E, const CMatrix& A, CMatrix& Einv,
+                         CMatrix& Ainv) {
   join_films_above_conical(run);
-  const int n = run.n, m = run.n_mat;
   run.blk_state = false;
   int info = 0;
-  CMatrix Einv = E, Ainv = A;
-  numerics::inv_mat(n, Einv, info, &run.ws);
-  numerics::inv_mat(n, Ainv, info, &run.ws);
+  Einv = E;
+  Ainv = A;
+  numerics::inv_mat(run.n, Einv, info, &run.ws);
+  numerics::inv_mat(run.n, Ainv, info, &run.ws);
+}
+
+}  // namespace
+
+void join_unslanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMatrix& A,
+                                    double d) {
+  const int n = run.n, m = run.n_mat;
+  CMatrix Einv, Ainv;
+  begin_grating_layer(run, E, A, Einv, Ainv);
 
   CMatrix M(n), V_te(n), V_tm(n);
   CVector W_te(n), W_tm(n);
@@ -509,21 +444,17 @@ void join_unslanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMa
                                run.S, run.work, run.q1, run.q2, run.M1, run.M2, run.M3, run.M4);
 
   trace(run, "rti_link: g45");
-  rti_link_grating(run.M1, run.M2, run.M3, run.C, run.D, n, &run.ws);
+  numerics::rti_link_grating(run.M1, run.M2, run.M3, run.C, run.D, n, &run.ws);
   propagate_conical(d, run.q1, run.q2, run.C, run.D, n, m);
   trace(run, "rt_link : g45");
-  rt_link_grating(run.M1, run.M2, run.M3, run.C, run.D, n, &run.ws);
+  numerics::rt_link_grating(run.M1, run.M2, run.M3, run.C, run.D, n, &run.ws);
 }
 
 void join_slanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMatrix& A, double d,
                                   double slant_deg) {
-  join_films_above_conical(run);
   const int n = run.n, m = run.n_mat, N = 4 * n;
-  run.blk_state = false;
-  int info = 0;
-  CMatrix Einv = E, Ainv = A;
-  numerics::inv_mat(n, Einv, info, &run.ws);
-  numerics::inv_mat(n, Ainv, info, &run.ws);
+  CMatrix Einv, Ainv;
+  begin_grating_layer(run, E, A, Einv, Ainv);
 
   const double sigma = slant_deg * period_block.pi / 180.0;
   CMatrix M(N), V(N);
@@ -564,7 +495,7 @@ void join_slanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMatr
 
 void join_superstrate_conical(ConicalRun& run) {
   const int n = run.n;
-  rotation_blocks(1, run.phi_i, run.kx, run.ky, n, run.V1, run.V2, run.V3);
+  rotation_blocks(1, run.phi_i, run.kx, run.ky, n, run.Kc, run.Ks, run.Ks_neg);
   trace(run, "rt_link : rot");
   trace(run, "rti_link: sup");
   // In each order's basis the superstrate's modes are A = I, B = diag(Y); the rotation's
@@ -574,7 +505,7 @@ void join_superstrate_conical(ConicalRun& run) {
   CVector A2, A1, B2, B1;
   fit_blocks(n, {&A2, &A1, &B2, &B1});
   for (int i = 0; i < n; ++i) {
-    const cplx c = run.V1[i], s = run.V2[n + i];
+    const cplx c = run.Kc[i], s = run.Ks[n + i];
     const cplx y1 = run.kz_sup[i], y2 = run.kz_sup[i] / (-run.eps_sup);
     const cplx sy1 = s * y1, sy2 = s * y2, cy1 = c * y1, cy2 = c * y2;
     A2[i] = c;
@@ -607,16 +538,11 @@ void join_superstrate_conical(ConicalRun& run) {
   } else {
     std::vector<numerics::MediumModes> films;
     std::vector<CVector> e;
-    CVector kz(n);
-    for (const numerics::Film& f : run.films_above) {
-      numerics::calc_kz(n, true, f.eps, run.idx, run.k2, kz);
+    numerics::held_films(n, run.films_above, run.idx, run.k2, [&](const CVector& kz, cplx eps) {
       numerics::MediumModes m;
-      homogeneous_blocks_vec(n, f.eps, run.ky, run.kx, kz, m.A2, m.A1, m.B2, m.B1);
-      films.push_back(m);
-      CVector ef(n);
-      for (int i = 0; i < n; ++i) ef[i] = phase_factor(kz[i], f.d);
-      e.push_back(ef);
-    }
+      homogeneous_blocks_vec(n, eps, run.ky, run.kx, kz, m.A2, m.A1, m.B2, m.B1);
+      return m;
+    }, films, e);
     numerics::rti_link_films(n, 2, films, e, {A2, A1, B2, B1}, run.C, run.D, &run.ws, cols);
     run.films_above.clear();
   }

@@ -9,6 +9,7 @@
 
 #include "numerics/cmatrix.h"
 #include "numerics/film_stack.h"
+#include "numerics/recursion.h"
 #include "numerics/workspace.h"
 #include "planar/run_config.h"
 
@@ -47,7 +48,11 @@ struct ConicalRun {
 
   CMatrix C, D;               // stack state, order 2n
   CMatrix M1, M2, M3, M4;     // mode matrices, order 2n
-  CVector V1, V2, V3, V4;     // block-diagonal mode matrices (4n numbers, numerics/block_diag.h)
+  // Block-diagonal matrices of order 2n (4n numbers each, numerics/block_diag.h): the
+  // rotation blocks Kc, Ks and -Ks of rotation_blocks, and the mode matrices of the
+  // homogeneous film being joined.
+  CVector Kc, Ks, Ks_neg;
+  numerics::MediumModes film;
   CVector q1, q2;             // propagation constants of a grating layer
   CMatrix S, work;            // n x n work matrices
   numerics::Workspace ws;     // scratch of the steps, inversions and eigen solutions
@@ -56,14 +61,14 @@ struct ConicalRun {
   // substrate until the first layer that couples the orders: the steps then work on the
   // blocks alone.
   bool blk_state = true;
-  // False when the results read only the columns of incidence in order 0 of R and T (no
-  // diffraction-matrix file): the superstrate step then forms only those two columns.
-  bool full_matrices = true;
-  // When set, a homogeneous film joined after the first coupling layer is held back in
-  // films_above (its trace labels written) until the next coupling layer joins it step by
-  // step or the superstrate step joins all of them at once; until then C and D are the
-  // state below the films held back.
-  bool defer_films = false;
+  // False when the superstrate step forms only the columns of incidence in order 0 of R
+  // and T (set by start_run_conical).
+  bool full_matrices = false;
+  // When set (as in the program), a homogeneous film joined after the first coupling layer
+  // is held back in films_above (its trace labels written) until the next coupling layer
+  // joins it step by step or the superstrate step joins all of them at once; until then C
+  // and D are the state below the films held back. Cleared, every film is joined at once.
+  bool defer_films = true;
   std::vector<numerics::Film> films_above;
 };
 
@@ -75,7 +80,9 @@ void homogeneous_layer_conical(int n, CMatrix& Y, CMatrix& X, const CVector& kz,
                                double d);
 // Q1 = Q4 = Kc (diag(c) in both diagonal blocks), Q2 = Ks (diag(s) in both off-diagonal
 // blocks), Q3 = -Ks, with the per-order c and s of order_rotation_conical. Writes
-// "error in rot_mat" when an order's |(kx, ky)| is 0 although kx or ky is not.
+// "error in rot_mat" when an order's |(kx, ky)| is 0 although kx or ky is not. The driver
+// takes the same blocks as block-diagonal vectors from rotation_blocks; the tests check the
+// rotation and the superstrate step with these full matrices.
 void rot_mat(int sgn, double phi_i, const RVector& kx, double ky, CMatrix& Q1, CMatrix& Q2,
              CMatrix& Q3, CMatrix& Q4, int n, int n_mat);
 // The same blocks Kc, Ks and -Ks as block-diagonal vectors, with the same warning.
@@ -90,10 +97,14 @@ void propagate_conical(double d, const CVector& q1, const CVector& q2, CMatrix& 
 void homogeneous_blocks_conical(int n, int n_mat, cplx eps, double ky, const RVector& kx,
                                 const CVector& kz, CMatrix& M1, CMatrix& M2, CMatrix& M3,
                                 CMatrix& M4);
-// The same four matrices as block-diagonal vectors.
+// The same four matrices as block-diagonal vectors, the form that the driver joins; the
+// full matrices above serve the tests.
 void homogeneous_blocks_vec(int n, cplx eps, double ky, const RVector& kx, const CVector& kz,
                             CVector& M1, CVector& M2, CVector& M3, CVector& M4);
-// Half-space in the TE/TM basis: M1 = M2 = I, M3 = diag(kz, kz/(-eps)), M4 = -M3.
+// Half-space in the TE/TM basis: M1 = M2 = I, M3 = diag(kz, kz/(-eps)), M4 = -M3. The
+// driver's superstrate step takes these modes rotated into the fixed frame, together with
+// the rotation back, in one step; the tests check that step against the rotation back and
+// rti_link_layer with M1 and M3.
 void halfspace_modes_conical(const CVector& kz, cplx eps, CMatrix& M1, CMatrix& M2,
                              CMatrix& M3, CMatrix& M4, int n, int n_mat);
 
@@ -109,9 +120,11 @@ double run_bytes_conical(int n, const planar::StackKinds& kinds, int ipol, bool 
 bool run_calls_library_conical(const planar::StackKinds& kinds);
 
 // Driver steps, in the order of a run (perd and pi from period_block; angles in radians).
-// Wave numbers, order set, the run's arrays and the superstrate's kz.
+// Wave numbers, order set, the run's arrays and the superstrate's kz; `columns`: what the
+// superstrate step forms of R and T.
 void start_run_conical(ConicalRun& run, int iomin, int n, double lambda, double theta_i,
-                       double phi_i, cplx nk_sup, double d_sup, bool l_info);
+                       double phi_i, cplx nk_sup, double d_sup, bool l_info,
+                       numerics::RtColumns columns);
 // The substrate's kz and the start state (field form in each order's TE/TM basis).
 void join_substrate_conical(ConicalRun& run, cplx nk_sub, double d_sub);
 // The state into the fixed frame.
@@ -134,13 +147,6 @@ void join_unslanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMa
                                     double d);
 void join_slanted_grating_conical(ConicalRun& run, const CMatrix& E, const CMatrix& A, double d,
                                   double slant_deg);
-// rti_link_gen and rt_link_gen (order 2n) with the mode matrices of an unslanted grating
-// layer, M1 .. M4 of field_blocks_grating_conical, whose structure saves products:
-// M2 = -J M1 J with J = diag(I, -I), and M4 = M3 with zero off-diagonal blocks.
-void rti_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
-                      CMatrix& D, int n, numerics::Workspace* ws = nullptr);
-void rt_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
-                     CMatrix& D, int n, numerics::Workspace* ws = nullptr);
 // The state back into each order's TE/TM basis and the superstrate step, as one inverse
 // step with the superstrate's modes in the fixed frame (its TE/TM modes of each order
 // rotated): amplitude form in the superstrate. Only the columns of order 0 of both

@@ -6,16 +6,16 @@
 #include "conical/conical_layers.h"
 #include "conical/conical_outputs.h"
 #include "conical/conical_setup.h"
-#include "materials_io/materials.h"
 #include "planar/layer_records.h"
 #include "planar/setup.h"
+#include "planar/stack_check.h"
+#include "planar/stack_driver.h"
 #include "planar/toeplitz.h"
 #include "platform/platform.h"
 
 namespace conical {
 
 using planar::Outcome;
-using planar::SetupMsg;
 
 namespace {
 
@@ -51,26 +51,20 @@ void join_layer(ConicalRun& run, planar::LayerRecord& rec) {
 Outcome solve_stack_conical(const planar::RunConfig& cfg,
                             std::unique_ptr<materials_io::RecordReader>& stack, ConicalRun& run) {
   const planar::SetupDialect& d = conical_setup_dialect();
+  // R and T in full only when a diffraction-matrix file is asked for.
+  const bool full_matrices = cfg.out_mat[0][0] != '0' || cfg.out_mat[2][0] != '0';
   start_run_conical(run, cfg.iomin, cfg.n, cfg.lambda, cfg.theta_i, cfg.phi_i, cfg.nk_sup,
-                    cfg.d_sup, cfg.l_info);
+                    cfg.d_sup, cfg.l_info,
+                    full_matrices ? numerics::RtColumns::all : numerics::RtColumns::order0);
   // Efficiencies are referred to the power that order 0 carries toward the stack.
   if (!(run.kz_sup[-cfg.iomin].real() > 0.0))
     return planar::RunFailure::message(19, " error: grazing incidence, no power in order 0",
                                        planar::PauseKind::none);
 
   cplx nk_sub(0.0, 0.0);
-  int ierr = 0;
-  bool lkneg = false;
-  materials_io::MaterialFiles mf;
-  mf.stack = stack.get();
-  materials_io::eval_nk(nk_sub, cfg.lambda, 0, mf, ierr, lkneg);
-  if (ierr != 0) return d.fail(SetupMsg::eps_halfspace);
-  if (lkneg) return d.fail(SetupMsg::kneg_halfspace);
   double d_sub = 0.0;
-  if (materials_io::failed(stack->read({d_sub}))) return d.fail(SetupMsg::thickness);
+  if (auto f = planar::read_substrate(d, *stack, cfg.lambda, nk_sub, d_sub)) return f;
 
-  run.full_matrices = cfg.out_mat[0][0] != '0' || cfg.out_mat[2][0] != '0';
-  run.defer_films = true;
   join_substrate_conical(run, nk_sub, d_sub);
   rotate_to_fixed_frame(run);
 
@@ -94,10 +88,12 @@ Outcome solve_stack_conical(const planar::RunConfig& cfg,
 
 int rcwa1d_conical_main(int argc, char** argv) {
   platform::set_flush_to_zero();
+  platform::ignore_file_size_signal();
 
   // No failure of the conical program pauses: its record is shown and the run ends.
   auto stop = [](const planar::RunFailure& f) {
     platform::console_line(f.line);
+    if (!f.detail.empty()) platform::console_line(f.detail);
     return f.status;
   };
 

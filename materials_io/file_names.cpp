@@ -28,6 +28,10 @@ int name_len(const std::string& name) {
 
 std::string name_path(const std::string& name) { return name.substr(0, name_len(name)); }
 
+std::string whole_name(const std::string& text) {
+  return text.substr(0, (text + "  ").find("  "));
+}
+
 void append_ext(std::string& name, int n, const std::string& ext) {
   if (n + 1 <= 0) return;
   const int p = name_len(name);

@@ -15,6 +15,9 @@ std::string make_name(const std::string& s);
 int name_len(const std::string& name);
 // The name as the file system takes it: the characters before the first pair of blanks.
 std::string name_path(const std::string& name);
+// The name that a text of any length gives, uncut: its characters before their first
+// pair of blanks, less a last blank (the name of make_name(text) when it fits in 260).
+std::string whole_name(const std::string& text);
 // Writes the first n + 1 characters of ext, blank-padded, at the first pair of blanks.
 void append_ext(std::string& name, int n, const std::string& ext);
 // Recognises a result designation such as ".rte" in an 80-character text.

@@ -26,11 +26,13 @@ std::string table_path(const std::string& name) {
 // only up to the first one at or beyond lambda. False on an open or read error, and
 // when the table does not bracket lambda (its first row already lies above lambda, or
 // no row reaches it), so that no index is left silently unset. The file is closed on
-// every return.
-bool table_nk(const std::string& name, double lambda, cplx& nk) {
+// every return. `opened`, when set, receives the identity of the file opened.
+bool table_nk(const std::string& name, double lambda, cplx& nk,
+              std::vector<platform::FileId>* opened) {
   std::unique_ptr<RecordReader> table =
       RecordReader::open_file(table_path(name), platform::OpenMode::read_existing);
   if (!table) return false;
+  if (opened) opened->push_back(platform::file_id(table->handle()));
   std::string title;
   int npts = 0;
   if (failed(table->read({text_item(title, kNameLength)}))) return false;
@@ -95,7 +97,9 @@ void eval_nk(cplx& nk, double lambda, int isrc, const MaterialFiles& files, int&
   }
   if (itype == 1) {
     std::string name;
-    if (failed(f->read({text_item(name, kNameLength)})) || !table_nk(name, lambda, nk)) ierr = -1;
+    if (failed(f->read({text_item(name, kNameLength)})) ||
+        !table_nk(name, lambda, nk, files.opened))
+      ierr = -1;
     return;
   }
   const int count = coefficient_count(itype);

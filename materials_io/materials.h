@@ -4,6 +4,7 @@
 
 #include <complex>
 #include <string>
+#include <vector>
 
 #include "materials_io/text_records.h"
 
@@ -15,6 +16,8 @@ struct MaterialFiles {
   RecordReader* stack = nullptr;
   RecordReader* sequence = nullptr;
   RecordReader* f1d = nullptr;
+  // When set, receives the identity of every n,k table file opened.
+  std::vector<platform::FileId>* opened = nullptr;
   RecordReader* pick(int isrc) const { return isrc == 1 ? sequence : isrc == 2 ? f1d : stack; }
 };
 

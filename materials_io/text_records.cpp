@@ -84,12 +84,34 @@ std::unique_ptr<RecordReader> RecordReader::from_lines(const std::string& text) 
 
 std::FILE* RecordReader::handle() const { return impl_->file; }
 
+// Every read statement ends with its last record, so the next one starts at a line.
+long long RecordReader::position() const {
+  if (!impl_->file) return static_cast<long long>(impl_->next);
+  return static_cast<long long>(std::ftell(impl_->file));
+}
+
+bool RecordReader::seek(long long place) {
+  Impl& r = *impl_;
+  r.rec.clear();
+  r.pos = 0;
+  if (!r.file) {
+    if (place < 0 || static_cast<std::size_t>(place) > r.lines.size()) return false;
+    r.next = static_cast<std::size_t>(place);
+    return true;
+  }
+  return place >= 0 && std::fseek(r.file, static_cast<long>(place), SEEK_SET) == 0;
+}
+
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
 
 void store_text(std::string& target, const std::string& value, int length) {
+  if (length == kWholeText) {
+    target = value;
+    return;
+  }
   target = value.substr(0, static_cast<std::size_t>(std::max(length, 0)));
   target.resize(static_cast<std::size_t>(std::max(length, 0)), ' ');
 }
@@ -230,7 +252,9 @@ ReadStatus RecordReader::read(std::initializer_list<ReadItem> items) {
         }
         value.push_back(s[p++]);
       }
-      if (!closed || (p < s.size() && !ends_value(s[p]))) {
+      // A NUL byte would end the text where the file system takes it as a name.
+      if (!closed || (p < s.size() && !ends_value(s[p])) ||
+          value.find('\0') != std::string::npos) {
         r.pos = s.size();
         return ReadStatus::error;
       }
@@ -292,7 +316,8 @@ ReadStatus RecordReader::read(std::initializer_list<ReadItem> items) {
         break;
       }
       case ReadItem::Kind::text:
-        store_text(*static_cast<std::string*>(item.target()), token, item.length());
+        ok = token.find('\0') == std::string::npos;
+        if (ok) store_text(*static_cast<std::string*>(item.target()), token, item.length());
         break;
       case ReadItem::Kind::complex:
         break;

@@ -25,7 +25,10 @@ using cplx = std::complex<double>;
 enum class ReadStatus { ok, error, end };
 inline bool failed(ReadStatus s) { return s != ReadStatus::ok; }
 
-// A text item of a fixed declared length: stored left-aligned, blank-padded or cut.
+// A text item of a fixed declared length: stored left-aligned, blank-padded or cut;
+// with the length kWholeText the value is stored as read, neither padded nor cut. A
+// value that holds a NUL byte is a read error.
+constexpr int kWholeText = -1;
 struct TextItem {
   std::string* text;
   int length;
@@ -75,6 +78,12 @@ class RecordReader {
   // The A edit descriptor on input: the whole next record into a text of `length`
   // characters (blank-padded or cut).
   ReadStatus read_line(std::string& text, int length);
+
+  // The place of the next record (a byte offset in a file, a line number in a text), and
+  // the return to such a place, so that records can be read a second time; seek is false
+  // when the file cannot be positioned.
+  long long position() const;
+  bool seek(long long place);
 
   // The platform file handle (for advisory locking); nullptr for in-memory text.
   std::FILE* handle() const;

@@ -5,6 +5,7 @@
 
 #include "numerics/lapack.h"
 #include "numerics/matrix_ops.h"
+#include "numerics/recursion.h"
 
 namespace numerics {
 
@@ -162,10 +163,6 @@ void blk_stack_bwd_gen(const CVector& A2, const CVector& A1, const CVector& B2,
   for (int i = 0; i < n; ++i) put(C, n, i, get(Cn, n, i));
 }
 
-}  // namespace numerics
-
-namespace numerics {
-
 void blk_to_full(int n, const CVector& V, CMatrix& M) {
   if (n <= 0) return;
   clear_full(n, M);
@@ -247,18 +244,11 @@ void rti_link_blk(const CVector& A2, const CVector& A1, const CVector& B2, const
     copy_mat(m, D, W);
     return;
   }
-  // Column j of the new C solves W x = C e_j; that of the new D is D (A1 x + A2 e_j).
+  // Column j of the new C is x = W^-1 C e_j; that of the new D is D (A1 x + A2 e_j).
   const int k_cols = static_cast<int>(cols->size());
   const std::size_t ld = static_cast<std::size_t>(m);
-  cplx* X = room(w.trans, ld * k_cols);
+  const cplx* X = solve_step_columns(m, *cols, W, w.ipiv, C, w);
   cplx* Z = scratch(w.rhs, m).data();
-  cplx* T = scratch(w.prod, m).data();
-  for (int k = 0; k < k_cols; ++k) {
-    const cplx* cj = C.col((*cols)[k]);
-    for (int r = 0; r < m; ++r) X[k * ld + r] = cj[r];
-  }
-  lu_solve(m, W, w.ipiv, X, k_cols);
-  positive_zeros(ld * k_cols, X);
   for (int k = 0; k < k_cols; ++k) {
     const int j = (*cols)[k];
     const cplx* x = X + k * ld;
@@ -272,10 +262,7 @@ void rti_link_blk(const CVector& A2, const CVector& A1, const CVector& B2, const
     z[i] += j < n ? A2[i] : A2[n + i];
     z[n + i] += j < n ? A2[2 * n + i] : A2[3 * n + i];
   }
-  lapack::zgemm('N', 'N', m, k_cols, m, cplx(1.0, 0.0), D.data(), m, Z, m, cplx(0.0, 0.0), T,
-                m);
-  set_columns(m, *cols, X, C);
-  set_columns(m, *cols, T, D);
+  set_step_columns(m, *cols, X, Z, C, D, w);
 }
 
 void rt_link_blk_diag(const CVector& A2, const CVector& A1, const CVector& B2,

@@ -6,6 +6,12 @@
 // 2n is the block-diagonal vector of Q(i, i), Q(i, n + i), Q(n + i, i), Q(n + i, n + i).
 // Products of orders are 2 x 2 products; an output may be one of the inputs. For
 // n <= 0 nothing is written (blk_inv still sets info).
+//
+// Two parts. The algebra from blk_inv to blk_stack_bwd_gen inverts each order's 2 x 2
+// matrix with a determinant guard; no program calls it (its tests keep it checked against
+// the dense forms). The conical program's steps with block-diagonal mode matrices (the
+// rotations between the frames, its homogeneous films and superstrate) use the forms from
+// blk_to_full on, which invert each order as it is.
 #pragma once
 
 #include <array>
@@ -46,6 +52,7 @@ void blk_stack_bwd_gen(const CVector& A2, const CVector& A1, const CVector& B2,
 // Forms for the conical mode matrices that are block-diagonal (rotations between the
 // frames, homogeneous media), with each order's 2 x 2 matrix used as it is: no
 // determinant guard, so that a singular order gives non-finite values as the full steps do.
+// They are recursion steps like those of numerics/recursion.h.
 
 // M := the full matrix (order 2n) of V: its block-diagonal elements, 0 elsewhere.
 void blk_to_full(int n, const CVector& V, CMatrix& M);

@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <utility>
 
-#include "numerics/lapack.h"
 #include "numerics/matrix_ops.h"
+#include "numerics/recursion.h"
+#include "numerics/wavevectors.h"
 
 namespace numerics {
 
@@ -277,13 +278,23 @@ void rti_link_films(int n, int K, const std::vector<MediumModes>& films,
       for (int a = 0; a < K; ++a) z[a * n + i] = v[a];
     }
   }
-  CMatrix& T = scratch(w.prod, N);
-  lapack::zgemm('N', 'N', N, m, N, cplx(1.0, 0.0), D.data(), N, Z.data(), N, cplx(0.0, 0.0),
-                T.data(), N);
-
   positive_zeros(ld * m, Rm.data());
-  set_columns(N, J, Rm.data(), C);
-  set_columns(N, J, T.data(), D);
+  set_step_columns(N, J, Rm.data(), Z.data(), C, D, w);
+}
+
+void held_films(int n, const std::vector<Film>& held, const IVector& idx, const RVector& k2,
+                const MediumModesOf& modes_of, std::vector<MediumModes>& films,
+                std::vector<CVector>& e) {
+  films.clear();
+  e.clear();
+  CVector kz(static_cast<std::size_t>(n > 0 ? n : 0));
+  for (const Film& f : held) {
+    calc_kz(n, true, f.eps, idx, k2, kz);
+    films.push_back(modes_of(kz, f.eps));
+    CVector ef(kz.size());
+    for (int i = 0; i < n; ++i) ef[i] = phase_factor(kz[i], f.d);
+    e.push_back(ef);
+  }
 }
 
 }  // namespace numerics

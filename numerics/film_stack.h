@@ -16,6 +16,7 @@
 // the state.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "numerics/cmatrix.h"
@@ -45,5 +46,16 @@ struct MediumModes {
 void rti_link_films(int n, int K, const std::vector<MediumModes>& films,
                     const std::vector<CVector>& e, const MediumModes& sup, CMatrix& C, CMatrix& D,
                     Workspace* ws = nullptr, const IVector* cols = nullptr);
+
+// A driver's modes of a homogeneous medium from its kz vector (n values) and scaled
+// permittivity.
+using MediumModesOf = std::function<MediumModes(const CVector& kz, cplx eps)>;
+
+// The films held back, from the lowest up, as rti_link_films takes them: each film's kz by
+// calc_kz (sign rule on) over the order set idx, k2 of n orders, its modes by `modes_of`,
+// and e(i) = exp(i kz(i) d).
+void held_films(int n, const std::vector<Film>& held, const IVector& idx, const RVector& k2,
+                const MediumModesOf& modes_of, std::vector<MediumModes>& films,
+                std::vector<CVector>& e);
 
 }  // namespace numerics

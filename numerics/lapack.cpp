@@ -1,7 +1,5 @@
 #include "numerics/lapack.h"
 
-#include <dlfcn.h>
-
 #include <cstddef>
 
 extern "C" {
@@ -26,8 +24,7 @@ void zcopy_(const int* n, const std::complex<double>* x, const int* incx,
             std::complex<double>* y, const int* incy);
 void zswap_(const int* n, std::complex<double>* x, const int* incx, std::complex<double>* y,
             const int* incy);
-// Present in OpenBLAS only (0: built without threads); weak, so that the reference BLAS
-// links as well.
+// Present in OpenBLAS only; weak, so that other libraries link as well.
 int openblas_get_parallel() __attribute__((weak));
 }
 
@@ -64,22 +61,6 @@ void gemm(const CMatrix& A, const CMatrix& B, CMatrix& C, cplx alpha) {
   if (n < 1) return;
   zgemm('N', 'N', n, n, n, alpha, A.data(), n, B.data(), n, cplx(0.0, 0.0), C.data(), n);
 }
-
-namespace {
-
-std::string library_file(void* routine) {
-  Dl_info info{};
-  if (dladdr(routine, &info) == 0 || info.dli_fname == nullptr) return std::string();
-  return info.dli_fname;
-}
-
-}  // namespace
-
-std::string blas_library_file() { return library_file(reinterpret_cast<void*>(&zgemm_)); }
-
-std::string lapack_library_file() { return library_file(reinterpret_cast<void*>(&zgeevx_)); }
-
-bool blas_is_sequential() { return !openblas_get_parallel || openblas_get_parallel() == 0; }
 
 namespace {
 bool buffer_taken = false;

@@ -3,8 +3,6 @@
 // of the system reads in its own vocabulary.
 #pragma once
 
-#include <string>
-
 #include "numerics/cmatrix.h"
 
 namespace numerics::lapack {
@@ -28,13 +26,6 @@ void zswap(int n, cplx* x, int incx, cplx* y, int incy);
 // C := alpha A B of three square matrices of one order (ZGEMM 'N','N', beta 0);
 // C must be a different matrix from A and B.
 void gemm(const CMatrix& A, const CMatrix& B, CMatrix& C, cplx alpha = cplx(1.0, 0.0));
-
-// The file of the shared library that the process takes ZGEMM (BLAS) or ZGEEVX (LAPACK)
-// from, as the loader found it; empty when the routine is not in a shared library.
-std::string blas_library_file();
-std::string lapack_library_file();
-// False for an OpenBLAS built with worker threads; true for any other library.
-bool blas_is_sequential();
 
 // Address space that the BLAS library maps for its own use at its first call and keeps
 // to the end of the process: OpenBLAS's buffer of 128 MiB, whose mapping it retries

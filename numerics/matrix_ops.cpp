@@ -187,19 +187,11 @@ void inv_mat(int n, CMatrix& A, int& info, Workspace* ws) {
   for (int j = 0; j < n; ++j) lapack::zcopy(n, X.col(j), 1, A.col(j), 1);
 }
 
-void inv_comb_mat(int n, double c, double s, const CMatrix& P, const CMatrix& Q, CMatrix& M,
-                  Workspace* ws) {
+void inv_comb_mat(int n, double c, double s, const CMatrix& P, const CMatrix& Q, CMatrix& M) {
   if (n <= 0) return;
-  const double c2 = c * c;
-  const double s2 = s * s;
-  const cplx* p = P.data();
-  const cplx* q = Q.data();
-  cplx* m = M.data();
-  const std::size_t nn = count(n);
-  for (std::size_t k = 0; k < nn; ++k)
-    m[k] = cplx(c2 * p[k].real() + s2 * q[k].real(), c2 * p[k].imag() + s2 * q[k].imag());
+  lin_comb_mat(n, c * c, s * s, P, Q, M);
   int info = 0;
-  inv_mat(n, M, info, ws);
+  inv_mat(n, M, info);
 }
 
 void lu_factor(int n, CMatrix& M, IVector& ipiv) {

@@ -15,8 +15,7 @@ namespace numerics {
 // pivots and the identity are taken from ws when one is given.
 void inv_mat(int n, CMatrix& A, int& info, Workspace* ws = nullptr);
 // M := (c^2 P + s^2 Q)^-1.
-void inv_comb_mat(int n, double c, double s, const CMatrix& P, const CMatrix& Q, CMatrix& M,
-                  Workspace* ws = nullptr);
+void inv_comb_mat(int n, double c, double s, const CMatrix& P, const CMatrix& Q, CMatrix& M);
 
 // Solves with LU factors, for the steps that need a product with an inverse rather than
 // the inverse itself. A singular matrix is not reported: its solutions are not finite.

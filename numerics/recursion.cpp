@@ -202,12 +202,13 @@ void rti_link_admittance(const CVector& Y, CMatrix& C, CMatrix& D, int n, Worksp
   copy_mat(n, W, C);
   for (int i = 0; i < n; ++i) W(i, i) += Y[i];
   lu_factor(n, W, w.ipiv);
+  // C := diag(Y) - C, the right-hand sides.
+  cplx* c = C.data();
+  const std::size_t nn = count(n);
+  for (std::size_t k = 0; k < nn; ++k) c[k] = cplx(0.0, 0.0) - c[k];
+  for (int i = 0; i < n; ++i) C(i, i) += Y[i];
   if (cols == nullptr) {
-    // C := W^-1 (diag(Y) - C); D := D (C + I).
-    cplx* c = C.data();
-    const std::size_t nn = count(n);
-    for (std::size_t k = 0; k < nn; ++k) c[k] = cplx(0.0, 0.0) - c[k];
-    for (int i = 0; i < n; ++i) C(i, i) += Y[i];
+    // C := W^-1 C; D := D (C + I).
     lu_solve(n, W, w.ipiv, C.data(), n);
     positive_zeros(nn, C.data());
     CMatrix& P = scratch(w.rhs, n);
@@ -217,29 +218,17 @@ void rti_link_admittance(const CVector& Y, CMatrix& C, CMatrix& D, int n, Worksp
     copy_mat(n, D, W);
     return;
   }
-  // Column j of the new C solves W x = (diag(Y) - C) e_j; that of the new D is
-  // D (x + e_j).
+  // Column j of the new C is x = W^-1 C e_j; that of the new D is D (x + e_j).
   const int m = static_cast<int>(cols->size());
   const std::size_t ld = static_cast<std::size_t>(n);
-  cplx* X = room(w.trans, ld * m);
+  const cplx* X = solve_step_columns(n, *cols, W, w.ipiv, C, w);
   cplx* Z = scratch(w.rhs, n).data();
-  cplx* T = scratch(w.prod, n).data();
-  for (int k = 0; k < m; ++k) {
-    const int j = (*cols)[k];
-    const cplx* cj = C.col(j);
-    for (int i = 0; i < n; ++i) X[k * ld + i] = cplx(0.0, 0.0) - cj[i];
-    X[k * ld + j] += Y[j];
-  }
-  lu_solve(n, W, w.ipiv, X, m);
-  positive_zeros(ld * m, X);
   for (int k = 0; k < m; ++k) {
     const int j = (*cols)[k];
     for (int i = 0; i < n; ++i) Z[k * ld + i] = X[k * ld + i];
     Z[k * ld + j] += 1.0;
   }
-  lapack::zgemm('N', 'N', n, m, n, cplx(1.0, 0.0), D.data(), n, Z, n, cplx(0.0, 0.0), T, n);
-  set_columns(n, *cols, X, C);
-  set_columns(n, *cols, T, D);
+  set_step_columns(n, *cols, X, Z, C, D, w);
 }
 
 void rti_link_homog_diag(bool l_te, const CVector& kz, cplx eps, CMatrix& C, CMatrix& D,
@@ -250,6 +239,99 @@ void rti_link_homog_diag(bool l_te, const CVector& kz, cplx eps, CMatrix& C, CMa
     C(i, i) = c;
     D(i, i) = D(i, i) * (1.0 + c);
   }
+}
+
+namespace {
+
+// P := M2 C + M1 (P of the order of C).
+void m2_c_plus_m1(const CMatrix& M2, const CMatrix& C, const CMatrix& M1, CMatrix& P) {
+  lapack::gemm(M2, C, P);
+  cplx* p = P.data();
+  const cplx* m1 = M1.data();
+  for (std::size_t k = 0; k < P.size(); ++k) p[k] += m1[k];
+}
+
+}  // namespace
+
+void rti_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
+                      CMatrix& D, int n, Workspace* ws) {
+  if (n < 1) return;
+  const int m = 2 * n;
+  Workspace local;
+  Workspace& w = use(ws, local);
+  const cplx one(1.0, 0.0), zero(0.0, 0.0);
+  // P = C(:, TE) M1(TE, :) and Q = C(:, TM) M1(TM, :): C M1 = P + Q, C J M1 = P - Q.
+  CMatrix& P = scratch(w.lu, m);
+  CMatrix& Q = scratch(w.rhs, m);
+  lapack::zgemm('N', 'N', m, m, n, one, C.data(), m, M1.data(), m, zero, P.data(), m);
+  lapack::zgemm('N', 'N', m, m, n, one, C.col(n), m, M1.data() + n, m, zero, Q.data(), m);
+  // W := B1 - C A1 = M3 + C J M1 J into P, Y := C A2 - B2 = C M1 - M3 into Q.
+  const cplx* m3 = M3.data();
+  cplx* p = P.data();
+  cplx* q = Q.data();
+  for (int c = 0; c < m; ++c) {
+    const cplx sign = c < n ? one : -one;
+    for (int r = 0; r < m; ++r) {
+      const std::size_t k = static_cast<std::size_t>(c) * m + r;
+      const cplx pk = p[k], qk = q[k];
+      p[k] = m3[k] + (pk - qk) * sign;
+      q[k] = (pk + qk) - m3[k];
+    }
+  }
+  lu_factor(m, P, w.ipiv);
+  lu_solve(m, P, w.ipiv, Q.data(), m);
+  copy_mat(m, C, Q);
+  // D := D (A1 C + A2) = D (M2 C + M1).
+  m2_c_plus_m1(M2, C, M1, Q);
+  lapack::gemm(D, Q, P);
+  copy_mat(m, D, P);
+}
+
+void rt_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
+                     CMatrix& D, int n, Workspace* ws) {
+  if (n < 1) return;
+  const int m = 2 * n;
+  const std::size_t mm = static_cast<std::size_t>(m) * m;
+  Workspace local;
+  Workspace& w = use(ws, local);
+  const cplx one(1.0, 0.0), zero(0.0, 0.0);
+  // W := A1 C + A2 = M2 C + M1, factorised.
+  CMatrix& W = scratch(w.lu, m);
+  m2_c_plus_m1(M2, C, M1, W);
+  lu_factor(m, W, w.ipiv);
+  // C := B1 C + B2 = M3 (C + I), block row by block row of M3.
+  for (int i = 0; i < m; ++i) C(i, i) += 1.0;
+  CMatrix& Y = scratch(w.rhs, m);
+  lapack::zgemm('N', 'N', n, m, n, one, M3.data(), m, C.data(), m, zero, Y.data(), m);
+  lapack::zgemm('N', 'N', n, m, n, one, M3.col(n) + n, m, C.data() + n, m, zero, Y.data() + n,
+                m);
+  copy_mat(m, C, Y);
+  cplx* T = room(w.trans, mm);
+  lu_solve_right(m, W, w.ipiv, C, T);
+  lu_solve_right(m, W, w.ipiv, D, T);
+}
+
+const cplx* solve_step_columns(int n, const IVector& cols, const CMatrix& LU,
+                               const IVector& ipiv, const CMatrix& C, Workspace& w) {
+  const int m = static_cast<int>(cols.size());
+  const std::size_t ld = static_cast<std::size_t>(n);
+  cplx* X = room(w.trans, ld * m);
+  for (int k = 0; k < m; ++k) {
+    const cplx* cj = C.col(cols[k]);
+    for (int i = 0; i < n; ++i) X[k * ld + i] = cj[i];
+  }
+  lu_solve(n, LU, ipiv, X, m);
+  positive_zeros(ld * m, X);
+  return X;
+}
+
+void set_step_columns(int n, const IVector& cols, const cplx* X, const cplx* Z, CMatrix& C,
+                      CMatrix& D, Workspace& w) {
+  const int m = static_cast<int>(cols.size());
+  cplx* T = scratch(w.prod, n).data();
+  lapack::zgemm('N', 'N', n, m, n, cplx(1.0, 0.0), D.data(), n, Z, n, cplx(0.0, 0.0), T, n);
+  set_columns(n, cols, X, C);
+  set_columns(n, cols, T, D);
 }
 
 }  // namespace numerics

@@ -1,10 +1,15 @@
 // The recursion steps that carry the stack state (C, D) through layers, given by
 // their mode matrices. Forward steps (rt_link_*) turn amplitude form into field form;
-// inverse steps (rti_link_*) undo them. All matrices are of order n.
+// inverse steps (rti_link_*) undo them. All matrices are of order n unless stated.
 //
 // The steps solve with the LU factors of the matrix that their formula inverts instead of
 // forming the inverse. Their scratch comes from the workspace ws when one is given (a run
 // passes its own, allocated once), else from a workspace of the call.
+//
+// Here: the general and layer steps, the homogeneous steps and their diagonal forms, the
+// steps of a medium given by its admittances and the steps of an unslanted conical grating
+// layer. The steps with block-diagonal mode matrices are in numerics/block_diag.h, the
+// superstrate step through the films held back in numerics/film_stack.h.
 #pragma once
 
 #include "numerics/cmatrix.h"
@@ -45,5 +50,29 @@ void rti_link_homog(bool l_info, bool l_te, const CVector& kz, cplx eps, CVector
 void rti_link_admittance(const CVector& Y, CMatrix& C, CMatrix& D, int n,
                          Workspace* ws = nullptr, const IVector* cols = nullptr);
 void rti_link_homog_diag(bool l_te, const CVector& kz, cplx eps, CMatrix& C, CMatrix& D, int n);
+
+// rti_link_gen and rt_link_gen of order 2n (n orders) with the mode matrices of an unslanted
+// grating layer of the conical program, A2 = M1, A1 = M2, B2 = B1 = M3, whose structure
+// saves products: M2 = -J M1 J with J = diag(I, -I), and M3 has zero off-diagonal blocks
+// (blocks of order n).
+void rti_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
+                      CMatrix& D, int n, Workspace* ws = nullptr);
+void rt_link_grating(const CMatrix& M1, const CMatrix& M2, const CMatrix& M3, CMatrix& C,
+                     CMatrix& D, int n, Workspace* ws = nullptr);
+
+// The columns of R and T that a run's superstrate step forms: all of them, or only those of
+// incidence in order 0, which are all that the results read when no diffraction-matrix file
+// is asked for (the other elements are then NaN).
+enum class RtColumns { all, order0 };
+
+// The columns of a last step's new C whose right-hand sides stand in C: X(:, k) :=
+// LU^-1 C(:, cols[k]) (leading dimension n) with exact zeros made +0, in w.trans; returns X.
+const cplx* solve_step_columns(int n, const IVector& cols, const CMatrix& LU,
+                               const IVector& ipiv, const CMatrix& C, Workspace& w);
+// The end of a last step that forms only the columns `cols` of its new C and D (order n): C
+// receives X(:, k) and D the product D Z(:, k) as column cols[k] (X and Z with leading
+// dimension n), every other element NaN. The product goes through w.prod.
+void set_step_columns(int n, const IVector& cols, const cplx* X, const cplx* Z, CMatrix& C,
+                      CMatrix& D, Workspace& w);
 
 }  // namespace numerics

@@ -44,16 +44,6 @@ cplx int_power(cplx z, long long m) {
   return p;
 }
 
-// i^m for m >= 0, exactly.
-cplx i_power(long long m) {
-  switch (m & 3) {
-    case 0: return cplx(1.0, 0.0);
-    case 1: return cplx(0.0, 1.0);
-    case 2: return cplx(-1.0, 0.0);
-    default: return cplx(0.0, -1.0);
-  }
-}
-
 // exp(log_mod) (cos phase, sin phase), which may overflow to infinite parts but never
 // gives a NaN.
 cplx from_log_polar(double log_mod, double phase) {
@@ -248,6 +238,15 @@ cplx bessel_nonzero(long long m, cplx z) {
 }
 
 }  // namespace
+
+cplx i_power(long long m) {
+  switch (((m % 4) + 4) % 4) {
+    case 0: return cplx(1.0, 0.0);
+    case 1: return cplx(0.0, 1.0);
+    case 2: return cplx(-1.0, 0.0);
+    default: return cplx(0.0, -1.0);
+  }
+}
 
 cplx bessel_j(bool lsave, int n, cplx z) {
   // Saved values for the orders 0 to 100; nothing fills them, so they stay 0.

@@ -6,6 +6,7 @@
 #include "numerics/eigenmodes.h"
 #include "numerics/matrix_ops.h"
 #include "numerics/recursion.h"
+#include "numerics/wavevectors.h"
 #include "platform/platform.h"
 
 namespace planar {
@@ -29,7 +30,7 @@ void scale_state(int n, const CVector& f, const CVector& c, CMatrix& C, CMatrix&
 // (-Im q d, Re q d).
 void propagate_layer(int n, const CVector& q, double d, CMatrix& C, CMatrix& D) {
   CVector e(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) e[k] = std::exp(cplx(-q[k].imag() * d, q[k].real() * d));
+  for (int k = 0; k < n; ++k) e[k] = numerics::phase_factor(q[k], d);
   scale_state(n, e, e, C, D);
 }
 
@@ -107,8 +108,8 @@ void propagate_slanted(double d, const CVector& q1, const CVector& q2, CMatrix& 
   CVector f(static_cast<std::size_t>(n));
   CVector c(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) {
-    f[k] = std::exp(cplx(-d * q1[k].imag(), d * q1[k].real()));  // exp(+i d q1)
-    c[k] = std::exp(cplx(d * q2[k].imag(), -d * q2[k].real()));  // exp(-i d q2)
+    f[k] = numerics::phase_factor(q1[k], d);   // exp(+i d q1)
+    c[k] = numerics::phase_factor(q2[k], -d);  // exp(-i d q2)
   }
   scale_state(n, f, c, C, D);
 }

@@ -31,6 +31,8 @@ Outcome check_inputs_kept(const SetupDialect& d, const RunConfig& cfg, const Run
     if (!id.known) return;
     for (const platform::FileId& in : files.input_ids)
       if (platform::same_file(id, in)) hit = path;
+    for (const platform::FileId& in : files.stack_input_ids)
+      if (platform::same_file(id, in)) hit = path;
   };
 
   const long long a = std::llabs(static_cast<long long>(cfg.iout));

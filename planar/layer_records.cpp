@@ -151,6 +151,7 @@ int read_include(LayerSource& src, int type, const LayerDialect& dialect) {
 
   src.sequence = RecordReader::open_file(materials_io::name_path(name));
   if (!src.sequence) return 82;
+  if (src.opened) src.opened->push_back(platform::file_id(src.sequence->handle()));
   std::string id(20, ' ');
   if (!read_ok(*src.sequence, {text_item(id, 20)})) return 83;
   std::string want = "1D_Stack_Sequence";
@@ -187,7 +188,8 @@ int read_layer_data(LayerSource& src, const LayerContext& ctx, LayerRecord& rec,
         if (int s = read_constant_eps(cur, ctx, rec.eps_1)) return s;
         if (int s = read_constant_eps(cur, ctx, rec.eps_2)) return s;
       } else {
-        if (rec.type == 2) materials_io::RecordWriter::console().write_list({2});
+        if (rec.type == 2 && !ctx.check_only)
+          materials_io::RecordWriter::console().write_list({2});
         if (int s = read_scaled_eps(src, ctx, rec.eps_1)) return s;
         if (int s = read_scaled_eps(src, ctx, rec.eps_2)) return s;
       }
@@ -224,7 +226,7 @@ int read_layer_data(LayerSource& src, const LayerContext& ctx, LayerRecord& rec,
     case 5: {
       int status = 0;
       materials_io::MaterialFiles files = src.files();
-      if (dialect.keep_grating_data) {
+      if (dialect.keep_grating_data || ctx.check_only) {
         read_grating_data(files, rec.type == 4, status, src.isrc, ctx.k0sq, ctx.lambda, ctx.perd,
                           ctx.n, rec.ieps, rec.epsl, rec.xs_seg, dialect.parse_line, rec.d,
                           rec.slant);
@@ -353,6 +355,7 @@ void read_grating_data(materials_io::MaterialFiles& files, bool inline_steps, in
       status = 43;
       return;
     }
+    if (files.opened) files.opened->push_back(platform::file_id(f1d->handle()));
     files.f1d = f1d.get();
     isrc = 2;
     status = 0;

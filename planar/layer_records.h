@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "materials_io/materials.h"
 #include "materials_io/text_records.h"
@@ -26,12 +27,16 @@ struct LayerSource {
   int nseq = 0;
   int seq_count = 0;
   int records_left = 0;
+  // When set, receives the identity of every sequence, f1d sample and n,k table file
+  // that the records open.
+  std::vector<platform::FileId>* opened = nullptr;
 
   materials_io::RecordReader& current() { return isrc == 1 ? *sequence : *stack; }
   materials_io::MaterialFiles files() const {
     materials_io::MaterialFiles f;
     f.stack = stack;
     f.sequence = sequence.get();
+    f.opened = opened;
     return f;
   }
 };
@@ -44,6 +49,10 @@ struct LayerContext {
   int n = 0;
   bool pol_te = false;
   bool pol_tm = false;
+  // Read and check every value, but build no Toeplitz matrices and write nothing to the
+  // console: the read of the stack ahead of the solution. Types 4 and 5 then keep ieps,
+  // epsl and xs_seg as the dialect's keep_grating_data does.
+  bool check_only = false;
 };
 
 // One layer record as read, with its scalings applied. `type` is 1 to 9; types 6 to 9
@@ -59,8 +68,8 @@ struct LayerRecord {
   double x0 = 0.0, y0 = 0.0;  // type 3 cosine
   double slant = 0.0;         // types 4, 5: degrees
   CMatrix E, A;               // types 4, 5: Toeplitz matrices (A when TM is requested)
-  // Types 4, 5 when the dialect keeps the grating data: the ieps permittivities
-  // k0^2 nk nk and, for type 4, the segment boundaries.
+  // Types 4, 5 when the dialect keeps the grating data, and in a check-only read: the
+  // ieps permittivities k0^2 nk nk and, for type 4, the segment boundaries.
   int ieps = 0;
   CVector epsl;
   RVector xs_seg;

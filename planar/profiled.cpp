@@ -11,16 +11,6 @@ namespace {
 
 const cplx I1(0.0, 1.0);
 
-// i^m for any integer m, exactly.
-cplx i_pow(int m) {
-  switch (((m % 4) + 4) % 4) {
-    case 0: return cplx(1.0, 0.0);
-    case 1: return cplx(0.0, 1.0);
-    case 2: return cplx(-1.0, 0.0);
-    default: return cplx(0.0, -1.0);
-  }
-}
-
 // The phase constant of a case: 2 -(q + r), 3 q + r, 4 r - q, any other q - r.
 cplx case_constant(int icase, cplx q, cplx r) {
   switch (icase) {
@@ -72,7 +62,7 @@ struct Profile {
   int ns;
 
   cplx coefficient(cplx g, double dk, int m) const {
-    if (!lpoly) return i_pow(m) * numerics::bessel_j(false, m, y0 * g) * std::exp(I1 * (x0 * dk));
+    if (!lpoly) return numerics::i_power(m) * numerics::bessel_j(false, m, y0 * g) * std::exp(I1 * (x0 * dk));
     return polygon_coefficient(g, dk, perd, xs, ys, ns);
   }
 
@@ -81,7 +71,7 @@ struct Profile {
     if (!lpoly) {
       // d/dg of i^m J_m(y0 g) at 0: only |m| = 1 contributes, J_1'(0) = 1/2, J_-1 = -J_1.
       if (m != 1 && m != -1) return cplx(0.0, 0.0);
-      return i_pow(m) * (0.5 * y0 * m) * std::exp(I1 * (x0 * dk));
+      return numerics::i_power(m) * (0.5 * y0 * m) * std::exp(I1 * (x0 * dk));
     }
     cplx sum(0.0, 0.0);
     for (int u = 0; u + 1 < ns; ++u)
@@ -186,7 +176,7 @@ void rf_layer_matrices(bool /*lsave*/, bool lte, bool lpoly, const CVector& kz_2
 void rf_coef_sine(cplx& out, bool /*lsave*/, int icase, int /*unused*/, double d, double h,
                   cplx q, cplx r, double w, int m) {
   const cplx c = case_constant(icase, q, r);
-  out = i_pow(m) * numerics::bessel_j(false, m, d * c) * std::exp(I1 * (w * h));
+  out = numerics::i_power(m) * numerics::bessel_j(false, m, d * c) * std::exp(I1 * (w * h));
 }
 
 void rf_coef_segment(cplx& out, int icase, bool lstd, double perd, double y_b, double y_a,

@@ -19,6 +19,7 @@ namespace {
 // Shows the failure's record, pauses by its kind and gives its status.
 int stop(const RunFailure& f) {
   platform::console_line(f.line);
+  if (!f.detail.empty()) platform::console_line(f.detail);
   switch (f.pause) {
     case PauseKind::finish:
       platform::console_pause("hit any key to finish");
@@ -50,6 +51,7 @@ int run_planar(int argc, char** argv) {
 
 int rcwa1d_main(int argc, char** argv) {
   platform::set_flush_to_zero();
+  platform::ignore_file_size_signal();
   try {
     return run_planar(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -18,6 +18,7 @@ struct RunFailure {
   int status = 0;
   std::string line;  // the console record as shown, without its line end
   PauseKind pause = PauseKind::finish;
+  std::string detail;  // a second record, shown after `line`, that names its cause; or empty
 
   // A message written as one list-directed record (its text begins with a blank).
   static RunFailure message(int status, const std::string& text,

@@ -4,14 +4,18 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "materials_io/file_names.h"
 #include "materials_io/materials.h"
 #include "numerics/lapack.h"
 #include "planar/input_guard.h"
+#include "planar/layer_records.h"
+#include "planar/output_checks.h"
 #include "planar/output_init.h"
 #include "planar/result_names.h"
+#include "planar/stack_check.h"
 #include "planar/stack_driver.h"
 #include "platform/platform.h"
 
@@ -23,6 +27,11 @@ using materials_io::RecordWriter;
 using materials_io::WriteItem;
 
 namespace {
+
+// A command-line argument that holds text but no readable value.
+constexpr int kStatusBadArgument = 97;
+// An iter whose digits the result-file names cannot hold.
+constexpr int kStatusIterTooLarge = 98;
 
 void planar_init_output(const RunConfig& cfg, int iout, int& ierr, int& nstem) {
   init_output(iout, cfg.i_eff, cfg.i_format, cfg.ipol, cfg.ordmin_r, cfg.ordmax_r, cfg.n,
@@ -85,15 +94,28 @@ void say_formatted(const char* fmt, std::initializer_list<WriteItem> items) {
   RecordWriter::console().write_formatted(materials_io::Format(fmt), items);
 }
 
-// Reads one value of a command-line argument held in a 128-character text; the value
-// is left as it was when the text holds none or it cannot be read.
-template <typename T>
-void read_argument(const char* arg, T& value) {
+// The text of a command-line argument: its first 128 characters.
+std::string argument_text(const char* arg) {
   std::string text(arg);
   if (text.size() > 128) text.resize(128);
+  return text;
+}
+
+// Reads one value of a command-line argument; the value is left as it was when the text
+// holds none (it is empty or blank). False when the text holds something that does not
+// read as a value of the kind (a finite real, or an integer).
+template <typename T>
+bool read_argument(const char* arg, T& value) {
   T v = value;
-  auto r = RecordReader::from_text(text);
-  if (r->read({v}) == materials_io::ReadStatus::ok) value = v;
+  const materials_io::ReadStatus s = RecordReader::from_text(argument_text(arg))->read({v});
+  if (s == materials_io::ReadStatus::error) return false;
+  if (s == materials_io::ReadStatus::ok) {
+    if constexpr (std::is_floating_point_v<T>) {
+      if (!std::isfinite(v)) return false;
+    }
+    value = v;
+  }
+  return true;
 }
 
 // stem // digits of iter // ".txt", the stem ending before the first pair of blanks.
@@ -138,7 +160,7 @@ Outcome check_run_memory(const SetupDialect& d, const RunConfig& cfg) {
   return std::nullopt;
 }
 
-void read_command_line(int argc, char** argv, RunConfig& cfg) {
+int read_command_line(int argc, char** argv, RunConfig& cfg) {
   cfg.nargs = argc > 1 ? argc - 1 : 0;
   cfg.param[0] = cfg.param[1] = 0.0;
   cfg.param_sel[0] = cfg.param_sel[1] = 0;
@@ -148,16 +170,17 @@ void read_command_line(int argc, char** argv, RunConfig& cfg) {
   arg1.resize(60, ' ');
   say({"arg    : ", arg1});
 
-  if (cfg.nargs >= 1) read_argument(argv[1], cfg.param[0]);
-  if (cfg.nargs >= 2) read_argument(argv[2], cfg.param_sel[0]);
-  if (cfg.nargs >= 3) read_argument(argv[3], cfg.iter);
-  if (cfg.nargs >= 4) {
-    read_argument(argv[4], cfg.param[1]);
-    if (cfg.nargs >= 5) read_argument(argv[5], cfg.param_sel[1]);
-    cfg.npar = 2;
-  } else {
-    cfg.npar = 1;
-  }
+  cfg.npar = cfg.nargs >= 4 ? 2 : 1;
+  const bool read[5] = {
+      cfg.nargs < 1 || read_argument(argv[1], cfg.param[0]),
+      cfg.nargs < 2 || read_argument(argv[2], cfg.param_sel[0]),
+      cfg.nargs < 3 || read_argument(argv[3], cfg.iter),
+      cfg.nargs < 4 || read_argument(argv[4], cfg.param[1]),
+      cfg.nargs < 5 || read_argument(argv[5], cfg.param_sel[1]),
+  };
+  for (int k = 0; k < 5; ++k)
+    if (!read[k]) return k + 1;
+  return 0;
 }
 
 void write_banner(const SetupDialect& dialect) {
@@ -172,6 +195,25 @@ void write_banner(const SetupDialect& dialect) {
   say({"*  Parallel Looping & Improved Slanted     *"});
   say({stars});
   say({});
+}
+
+Outcome start_run(const SetupDialect& d, int argc, char** argv, RunConfig& cfg) {
+  const int bad = read_command_line(argc, argv, cfg);
+  write_banner(d);
+  if (bad != 0) {
+    // Arguments 1 and 4 are reals, the others integers.
+    const char* kind = bad == 1 || bad == 4 ? "a finite number" : "an integer";
+    return RunFailure::message(kStatusBadArgument,
+                               " error: command-line argument " + std::to_string(bad) +
+                                   " cannot be read as " + kind + ": " + argument_text(argv[bad]),
+                               d.pause);
+  }
+  write_scan_echo(cfg);
+  // Result-file names hold the last four digits of iter, so that larger values would
+  // share files (10000 and 10001 alike).
+  if (std::llabs(static_cast<long long>(cfg.iter)) > 9999)
+    return RunFailure::message(kStatusIterTooLarge, " error: iter must be -9999 to 9999", d.pause);
+  return std::nullopt;
 }
 
 void write_scan_echo(const RunConfig& cfg) {
@@ -288,6 +330,7 @@ Outcome read_input_and_stack_head(const SetupDialect& d, RunConfig& cfg, RunFile
   bool lkneg = false;
   materials_io::MaterialFiles mf;
   mf.stack = &st;
+  mf.opened = &files.stack_input_ids;
   materials_io::eval_nk(cfg.nk_sup, cfg.lambda, 0, mf, ierr, lkneg);
   if (ierr != 0) return d.fail(SetupMsg::eps_halfspace);
   if (lkneg) return d.fail(SetupMsg::kneg_halfspace);
@@ -309,16 +352,28 @@ Outcome read_input_and_stack_head(const SetupDialect& d, RunConfig& cfg, RunFile
 Outcome read_output_control(const SetupDialect& d, RunConfig& cfg, RunFiles& files) {
   RecordReader& oc = *files.outctl;
   using materials_io::kNameLength;
-  using materials_io::text_item;
 
   if (!read_ok(oc, {cfg.lfout})) return d.fail(SetupMsg::lfout);
   if (!read_ok(oc, {cfg.iout})) return d.fail(SetupMsg::iout);
   if (!read_ok(oc, {cfg.l_info})) return d.fail(SetupMsg::l_info);
-  if (!read_ok(oc, {text_item(cfg.fname_out, kNameLength)})) return d.fail(SetupMsg::fname_out);
-  if (cfg.iter != 0) cfg.fname_out = iter_name(cfg.fname_out, cfg.iter);
+  // Each output name as the run builds it, uncut: the first that 260 characters cannot
+  // hold stops the run before the output initialisation.
+  std::string too_long;
+  auto keep_whole = [&](const std::string& name) {
+    if (too_long.empty() && name.size() > static_cast<std::size_t>(kNameLength)) too_long = name;
+  };
+  std::string whole;
+  if (!read_file_name(oc, cfg.fname_out, whole)) return d.fail(SetupMsg::fname_out);
+  if (cfg.iter != 0) {
+    cfg.fname_out = iter_name(cfg.fname_out, cfg.iter);
+    whole += iter_digits(cfg.iter) + ".txt";
+  }
+  if (cfg.lfout) keep_whole(whole);
 
   if (!read_ok(oc, {cfg.i_eff})) return d.fail(SetupMsg::i_eff);
-  if (d.check_ell_pols && cfg.ipol != 1 && cfg.i_eff == 5) return d.fail(SetupMsg::ell_pols);
+  if (d.check_ell_pols && cfg.ipol != 1 && (cfg.i_eff == 5 || cfg.i_eff == 15))
+    return d.fail(SetupMsg::ell_pols);
+  if (auto f = check_result_kind(d, cfg)) return f;
 
   if (!read_ok(oc, {cfg.lpercent})) return d.fail(SetupMsg::lpercent);
   int unused1 = 0, unused2 = 0;
@@ -327,12 +382,15 @@ Outcome read_output_control(const SetupDialect& d, RunConfig& cfg, RunFiles& fil
   if (!read_ok(oc, {unused1, unused2})) return d.fail(SetupMsg::nop);
   if (!read_ok(oc, {unused1, unused2})) return d.fail(SetupMsg::nop);
   for (int i = 0; i < 4; ++i) {
-    if (!read_ok(oc, {text_item(cfg.out_mat[i], kNameLength)})) return d.fail(SetupMsg::out_mat);
+    if (!read_file_name(oc, cfg.out_mat[i], whole)) return d.fail(SetupMsg::out_mat);
     // A name that begins with 0 asks for no file and keeps its text.
-    if (d.out_mat_ext[i] && cfg.out_mat[i][0] != '0')
+    if (d.out_mat_ext[i] && cfg.out_mat[i][0] != '0') {
       materials_io::append_ext(cfg.out_mat[i], 4, d.out_mat_ext[i]);
+      keep_whole(whole + d.out_mat_ext[i]);
+    }
   }
   if (!read_ok(oc, {cfg.i_format})) return d.fail(SetupMsg::i_format);
+  if (auto f = check_number_format(d, cfg)) return f;
 
   if (cfg.lfout) {
     const int a = magnitude(cfg.iout);
@@ -341,8 +399,17 @@ Outcome read_output_control(const SetupDialect& d, RunConfig& cfg, RunFiles& fil
   // Every output is named before the output initialisation deletes or writes a file, so
   // that none of them can be an input file.
   if (!read_ok(oc, {cfg.lproject})) return d.fail(SetupMsg::out_mat);
-  if (cfg.lproject && !read_ok(oc, {text_item(cfg.fname_project, kNameLength)}))
-    return d.fail(SetupMsg::out_mat);
+  if (cfg.lproject) {
+    if (!read_file_name(oc, cfg.fname_project, whole)) return d.fail(SetupMsg::out_mat);
+    keep_whole(whole);
+  }
+  keep_whole(longest_order_name(d, cfg));
+  if (!too_long.empty()) return name_too_long(d, too_long);
+  files.outctl.reset();
+  return std::nullopt;
+}
+
+Outcome prepare_outputs(const SetupDialect& d, RunConfig& cfg, const RunFiles& files) {
   if (auto f = check_inputs_kept(d, cfg, files)) return f;
   if (cfg.lfout) {
     int ierr = 0;
@@ -350,7 +417,6 @@ Outcome read_output_control(const SetupDialect& d, RunConfig& cfg, RunFiles& fil
     if (ierr != 0) return d.fail(SetupMsg::init_output);
   }
   cfg.iout = magnitude(cfg.iout);
-  files.outctl.reset();
   return std::nullopt;
 }
 
@@ -367,12 +433,17 @@ void write_summary(RunConfig& cfg) {
 
 Outcome planar_setup(int argc, char** argv, RunConfig& cfg, RunFiles& files) {
   const SetupDialect& d = planar_setup_dialect();
-  read_command_line(argc, argv, cfg);
-  write_banner(d);
-  write_scan_echo(cfg);
+  if (auto f = start_run(d, argc, argv, cfg)) return f;
   if (auto f = open_run_files(d, cfg, files)) return f;
   if (auto f = read_input_and_stack_head(d, cfg, files)) return f;
   if (auto f = read_output_control(d, cfg, files)) return f;
+  // The stack's records are checked after the output-control records and before any file
+  // is deleted or written: a bad record stops the run first, and every file they open is
+  // guarded as an input.
+  if (auto f = check_stack_records(d, planar_layer_dialect(), cfg, files)) return f;
+  // The stack is known from here on (cfg.kinds); nothing has been deleted or written.
+  if (auto f = check_run_memory(d, cfg)) return f;
+  if (auto f = prepare_outputs(d, cfg, files)) return f;
   write_summary(cfg);
   return std::nullopt;
 }

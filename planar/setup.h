@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "materials_io/text_records.h"
 #include "planar/run_config.h"
@@ -78,6 +79,9 @@ struct SetupDialect {
   bool (*run_calls_library)(const StackKinds& kinds) = nullptr;
   // Extensions of the per-order result files (after the order tag); nullptr: none.
   const char* order_exts[8] = {};
+  // The output modes |iout| from 4 up to this one write result rows to the all-orders
+  // file (those beyond it write none).
+  long long max_rows_iout = 6;
 
   RunFailure fail(SetupMsg m) const;
 };
@@ -102,16 +106,25 @@ struct RunFiles {
   std::unique_ptr<materials_io::RecordReader> stack;
   std::unique_ptr<materials_io::RecordReader> outctl;
   // The files that no output may be: the control file, the input, stack and
-  // output-control files, as opened.
+  // output-control files, as opened; and the n,k tables, sequence files and f1d sample
+  // files that the stack's records opened.
   platform::FileId input_ids[4];
+  std::vector<platform::FileId> stack_input_ids;
 };
 
 // The steps of the set-up, in the order of a run.
 // Scan values, selectors, iter and npar from argv[1..5]; writes the "arg    : " record.
-void read_command_line(int argc, char** argv, RunConfig& cfg);
+// Returns the number (1 to 5) of the first argument that holds text but does not read as
+// its value (a finite real for 1 and 4, an integer for the others), 0 when there is none;
+// an empty or blank argument leaves its value at 0.
+int read_command_line(int argc, char** argv, RunConfig& cfg);
 void write_banner(const SetupDialect& dialect);
 // The scan values and "iter = ".
 void write_scan_echo(const RunConfig& cfg);
+// The command line, the banner and the scan echo. An argument that cannot be read stops
+// the run right after the banner (status 97, the message names the argument); an iter of
+// magnitude beyond 9999 right after the scan echo (status 98).
+Outcome start_run(const SetupDialect& d, int argc, char** argv, RunConfig& cfg);
 // Finds and opens the control file and the three files it names.
 Outcome open_run_files(const SetupDialect& dialect, RunConfig& cfg, RunFiles& files);
 // The input file and the stack-file head with the overrides; closes the control file
@@ -119,9 +132,12 @@ Outcome open_run_files(const SetupDialect& dialect, RunConfig& cfg, RunFiles& fi
 Outcome read_input_and_stack_head(const SetupDialect& dialect, RunConfig& cfg, RunFiles& files);
 // Applies one scan value by its selector (0 lambda, 1 order range, 2 theta_i, 4 phi_i).
 void apply_override(RunConfig& cfg, double value, int selector);
-// The output-control file, the iter rule for fname_out, the check that no output is an
-// input file (status 93), the output initialisation.
+// The output-control file with the iter rule for fname_out and the sign rule for iout;
+// closes the output-control file.
 Outcome read_output_control(const SetupDialect& dialect, RunConfig& cfg, RunFiles& files);
+// The check that no output is an input file (status 93) and the output initialisation;
+// afterwards iout is not negative.
+Outcome prepare_outputs(const SetupDialect& dialect, RunConfig& cfg, const RunFiles& files);
 // The console summary; converts theta_i to radians on the way.
 void write_summary(RunConfig& cfg);
 

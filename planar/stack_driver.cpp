@@ -4,12 +4,12 @@
 #include <limits>
 #include <string>
 
-#include "materials_io/materials.h"
 #include "numerics/film_stack.h"
 #include "numerics/recursion.h"
 #include "numerics/wavevectors.h"
 #include "planar/layer_records.h"
 #include "planar/setup.h"
+#include "planar/stack_check.h"
 #include "platform/platform.h"
 
 namespace planar {
@@ -36,7 +36,7 @@ void init_stack_state(int n, CMatrix& C, CMatrix& D) {
 void propagate_homog(double d, const CVector& kz, CMatrix& C, CMatrix& D, int n) {
   if (n < 1) return;
   CVector e(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) e[k] = std::exp(cplx(-kz[k].imag() * d, kz[k].real() * d));
+  for (int k = 0; k < n; ++k) e[k] = numerics::phase_factor(kz[k], d);
   for (int i = 0; i < n; ++i) {
     cplx* c = C.col(i);
     cplx* dd = D.col(i);
@@ -95,12 +95,14 @@ double run_bytes(int n, const StackKinds& kinds, int ipol, bool matrix_files) {
 bool run_calls_library(const StackKinds&) { return true; }
 
 void start_run(PlanarRun& run, int iomin, int n, double lambda, double perd, double theta_i,
-               cplx nk_sup, double d_sup, bool pol_te, bool pol_tm, bool l_info) {
+               cplx nk_sup, double d_sup, bool pol_te, bool pol_tm, bool l_info,
+               numerics::RtColumns columns) {
   run.n = n;
   run.iomin = iomin;
   run.pol_te = pol_te;
   run.pol_tm = pol_tm;
   run.l_info = l_info;
+  run.full_matrices = columns == numerics::RtColumns::all;
   run.diag_state = true;
   run.lambda = lambda;
   run.perd = perd;
@@ -168,8 +170,8 @@ void trace(const PlanarRun& run, const char* label) {
 const char* const kFilmLabels[2][2] = {{"rti_link: g1 _te", "rt _link: g1 _te"},
                                        {"rti_link: g1 _tm", "rt _link: g1 _tm"}};
 
-// The film's steps for each requested polarisation, with their trace labels when `labels`.
-void join_film(PlanarRun& run, cplx eps, double d, bool labels) {
+// The film's steps for each requested polarisation.
+void join_film(PlanarRun& run, cplx eps, double d) {
   const int n = run.n;
   numerics::calc_kz(n, true, eps, run.idx, run.k2, run.layer_vec1);
   CVector y(static_cast<std::size_t>(n > 0 ? n : 0));
@@ -181,7 +183,6 @@ void join_film(PlanarRun& run, cplx eps, double d, bool labels) {
     if (run.diag_state) {
       numerics::rti_link_homog_diag(l_te, run.layer_vec1, eps, C, D, n);
     } else {
-      if (labels) trace(run, kFilmLabels[pol][0]);
       numerics::rti_link_homog(run.l_info, l_te, run.layer_vec1, eps, y, C, D, run.W1, run.W2, n,
                                &run.ws);
     }
@@ -189,7 +190,6 @@ void join_film(PlanarRun& run, cplx eps, double d, bool labels) {
     if (run.diag_state) {
       numerics::rt_link_homog_diag(l_te, run.layer_vec1, eps, C, D, n);
     } else {
-      if (labels) trace(run, kFilmLabels[pol][1]);
       numerics::rt_link_homog(run.l_info, l_te, run.layer_vec1, eps, y, C, D, run.W1, run.W2, n,
                               &run.ws);
     }
@@ -212,34 +212,28 @@ void join_superstrate_through_films(PlanarRun& run, bool l_te, CMatrix& C, CMatr
   };
   std::vector<numerics::MediumModes> films;
   std::vector<CVector> e;
-  CVector kz(sn);
-  for (const numerics::Film& f : run.films_above) {
-    numerics::calc_kz(n, true, f.eps, run.idx, run.k2, kz);
-    films.push_back(modes(kz, f.eps));
-    CVector ef(sn);
-    for (int k = 0; k < n; ++k) ef[k] = std::exp(cplx(-kz[k].imag() * f.d, kz[k].real() * f.d));
-    e.push_back(ef);
-  }
+  numerics::held_films(n, run.films_above, run.idx, run.k2, modes, films, e);
   numerics::rti_link_films(n, 1, films, e, modes(run.kz_sup, run.eps_sup), C, D, &run.ws, cols);
 }
 
 }  // namespace
 
 void join_homogeneous_layer(PlanarRun& run, cplx eps, double d) {
-  if (run.defer_films && !run.diag_state) {
+  // The full forms of the steps are traced, also when the film is held back.
+  if (!run.diag_state)
     for (int pol = 0; pol < 2; ++pol)
       if (pol == 0 ? run.pol_te : run.pol_tm) {
         trace(run, kFilmLabels[pol][0]);
         trace(run, kFilmLabels[pol][1]);
       }
+  if (run.defer_films && !run.diag_state)
     run.films_above.push_back({eps, d});
-    return;
-  }
-  join_film(run, eps, d, true);
+  else
+    join_film(run, eps, d);
 }
 
 void join_films_above(PlanarRun& run) {
-  for (const numerics::Film& f : run.films_above) join_film(run, f.eps, f.d, false);
+  for (const numerics::Film& f : run.films_above) join_film(run, f.eps, f.d);
   run.films_above.clear();
 }
 
@@ -269,28 +263,20 @@ void join_superstrate(PlanarRun& run) {
 Outcome solve_stack(const RunConfig& cfg, std::unique_ptr<materials_io::RecordReader>& stack,
                     PlanarRun& run) {
   const int n = cfg.n;
+  // R and T in full only when a diffraction-matrix file is asked for.
+  bool full_matrices = false;
+  for (const std::string& name : cfg.out_mat) full_matrices |= name[0] != '0';
   start_run(run, cfg.iomin, n, cfg.lambda, cfg.perd, cfg.theta_i, cfg.nk_sup, cfg.d_sup, cfg.pol_te,
-            cfg.pol_tm, cfg.l_info);
-  run.full_matrices = false;
-  for (const std::string& name : cfg.out_mat) run.full_matrices |= name[0] != '0';
-  run.defer_films = true;
+            cfg.pol_tm, cfg.l_info,
+            full_matrices ? numerics::RtColumns::all : numerics::RtColumns::order0);
   // Efficiencies are referred to the power that order 0 carries toward the stack.
   const int j0 = -cfg.iomin;
   if (!(run.kz_sup[j0].real() > 0.0))
     return RunFailure::message(19, " error: grazing incidence, no power in order 0");
 
-  // The substrate: its material and thickness follow the superstrate's in the stack file.
   cplx nk_sub(0.0, 0.0);
-  int ierr = 0;
-  bool lkneg = false;
-  materials_io::MaterialFiles mf;
-  mf.stack = stack.get();
-  materials_io::eval_nk(nk_sub, cfg.lambda, 0, mf, ierr, lkneg);
-  const SetupDialect& d = planar_setup_dialect();
-  if (ierr != 0) return d.fail(SetupMsg::eps_halfspace);
-  if (lkneg) return d.fail(SetupMsg::kneg_halfspace);
   double d_sub = 0.0;
-  if (materials_io::failed(stack->read({d_sub}))) return d.fail(SetupMsg::thickness);
+  if (auto f = read_substrate(planar_setup_dialect(), *stack, cfg.lambda, nk_sub, d_sub)) return f;
   join_substrate(run, nk_sub, d_sub);
 
   LayerSource src;

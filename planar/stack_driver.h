@@ -7,10 +7,18 @@
 
 #include "numerics/cmatrix.h"
 #include "numerics/film_stack.h"
+#include "numerics/recursion.h"
 #include "numerics/workspace.h"
 #include "planar/run_config.h"
+#include "planar/run_failure.h"
+
+namespace materials_io {
+class RecordReader;
+}
 
 namespace planar {
+
+struct SetupDialect;
 
 using numerics::CMatrix;
 using numerics::cplx;
@@ -26,14 +34,14 @@ struct PlanarRun {
   bool pol_tm = false;
   bool l_info = false;
   bool diag_state = true;  // true until the first layer that couples the orders
-  // False when the results read only the column of incidence in order 0 of R and T (no
-  // diffraction-matrix file): the superstrate step then forms only that column.
-  bool full_matrices = true;
-  // When set, a homogeneous film joined after the first coupling layer is held back in
-  // films_above (its trace labels written) until the next coupling layer joins it step by
-  // step or the superstrate step joins all of them at once; until then C and D are the
-  // state below the films held back.
-  bool defer_films = false;
+  // False when the superstrate step forms only the column of incidence in order 0 of R and
+  // T (set by start_run).
+  bool full_matrices = false;
+  // When set (as in the program), a homogeneous film joined after the first coupling layer
+  // is held back in films_above (its trace labels written) until the next coupling layer
+  // joins it step by step or the superstrate step joins all of them at once; until then C
+  // and D are the state below the films held back. Cleared, every film is joined at once.
+  bool defer_films = true;
   std::vector<numerics::Film> films_above;
 
   double lambda = 0.0;
@@ -68,7 +76,9 @@ void set_kx_orders(int iomin, int n, double K, double kx0, double ky, RVector& k
 void init_stack_state(int n, CMatrix& C, CMatrix& D);
 // C(j, i) *= e(j) e(i), D(j, i) *= e(i), e(k) = exp(i kz(k) d).
 void propagate_homog(double d, const CVector& kz, CMatrix& C, CMatrix& D, int n);
-// A2 = A1 = I, B2 = diag(Y), B1 = -diag(Y), Y = kz (TE) or kz/(-eps) (TM).
+// A2 = A1 = I, B2 = diag(Y), B1 = -diag(Y), Y = kz (TE) or kz/(-eps) (TM). The driver's
+// superstrate step takes the half-space by its admittances (rti_link_admittance); the tests
+// check that step against rti_link_layer with A2 and B2.
 void halfspace_modes(bool l_te, const CVector& kz, cplx eps, CMatrix& A2, CMatrix& A1,
                      CMatrix& B2, CMatrix& B1, int n);
 
@@ -84,9 +94,11 @@ double run_bytes(int n, const StackKinds& kinds, int ipol, bool matrix_files);
 bool run_calls_library(const StackKinds& kinds);
 
 // Driver steps, in the order of a run.
-// Wave numbers, order set, the run's arrays and the superstrate's kz (theta_i in radians).
+// Wave numbers, order set, the run's arrays and the superstrate's kz (theta_i in radians);
+// `columns`: what the superstrate step forms of R and T.
 void start_run(PlanarRun& run, int iomin, int n, double lambda, double perd, double theta_i,
-               cplx nk_sup, double d_sup, bool pol_te, bool pol_tm, bool l_info);
+               cplx nk_sup, double d_sup, bool pol_te, bool pol_tm, bool l_info,
+               numerics::RtColumns columns);
 // The substrate and the start states of the requested polarisations.
 void join_substrate(PlanarRun& run, cplx nk_sub, double d_sub);
 // A homogeneous film of scaled permittivity eps and thickness d (held back when

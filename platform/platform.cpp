@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -98,10 +100,73 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
+// Writes the text over the file from its start: a regular file is emptied first.
+bool rewrite(int fd, std::string_view text) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) return false;
+  return write_all(fd, text);
+}
+
 std::string folder_of(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that a name stands for: the name itself or, for a symbolic link, the name at
+// the end of its chain of links (a relative link is read from the link's folder). That
+// file may be missing. False for a chain that does not end (a loop).
+bool follow_links(const std::string& path, std::string& target) {
+  target = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string to(4096, '\0');
+    ssize_t n;
+    while ((n = ::readlink(target.c_str(), &to[0], to.size())) == static_cast<ssize_t>(to.size()))
+      to.resize(to.size() * 2);
+    if (n <= 0) return false;
+    to.resize(static_cast<std::size_t>(n));
+    target = to[0] == '/' ? to : folder_of(target) + "/" + to;
+  }
+  return false;
+}
+
+// Whether a file renamed over the existing one (its stat `st`) is that file to everyone
+// who uses it: no other hard link would keep the old text, no access list would be lost,
+// and the owner stays (a new file is the process's own).
+bool rename_keeps(const std::string& target, const struct stat& st) {
+  return st.st_nlink == 1 && st.st_uid == ::geteuid() &&
+         ::getxattr(target.c_str(), "system.posix_acl_access", nullptr, 0) < 0;
+}
+
+// Gives the new file `fd` the group and mode of the existing one (`st`); false when it
+// cannot take them (a group the process is not in, a set-group-ID bit it may not set).
+bool takes_owner_and_mode(int fd, const struct stat& st) {
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return false;
+  // The group first: a change of group may clear the set-ID bits.
+  if (now.st_gid != st.st_gid && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) return false;
+  if (::fchmod(fd, st.st_mode & 07777) != 0 || ::fstat(fd, &now) != 0) return false;
+  return now.st_uid == st.st_uid && now.st_gid == st.st_gid &&
+         (now.st_mode & 07777) == (st.st_mode & 07777);
+}
+
+// Creates a new temporary file "~rcwa<pid>-<k>.tmp" in the folder and gives its name in
+// `tmp`; -1 when the folder takes no new file.
+int create_temporary(const std::string& folder, std::string& tmp) {
+  static int count = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = folder + "/~rcwa" + std::to_string(::getpid()) + "-" +
+                             std::to_string(count++) + ".tmp";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      tmp = name;
+      return fd;
+    }
+    if (errno != EEXIST) break;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -138,42 +203,34 @@ std::unique_ptr<WholeFile> WholeFile::open(const std::string& path, OpenMode mod
       if (w->fd_ >= 0) lock_exclusive(w->fd_);
       break;
     case OpenMode::write_replace: {
+      std::string target;
+      if (!follow_links(path, target)) return nullptr;
       struct stat st;
-      const bool exists = ::stat(path.c_str(), &st) == 0;
+      const bool exists = ::stat(target.c_str(), &st) == 0;
       if (exists && !S_ISREG(st.st_mode)) {
-        w->fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        w->fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
         break;
       }
-      std::string target = path;
       if (exists) {
         // A file the run may not change is reported, as an open for writing would.
-        const int probe = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
         if (probe < 0) return nullptr;
         ::close(probe);
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-          target = real;
-          std::free(real);
+      }
+      if (!exists || rename_keeps(target, st)) {
+        w->fd_ = create_temporary(folder_of(target), w->tmp_);
+        if (w->fd_ >= 0 && exists && !takes_owner_and_mode(w->fd_, st)) {
+          ::close(w->fd_);
+          w->fd_ = -1;
+        }
+        if (w->fd_ < 0 && !w->tmp_.empty()) {
+          ::unlink(w->tmp_.c_str());
+          w->tmp_.clear();
         }
       }
-      static int count = 0;
-      const std::string folder = folder_of(target);
-      for (int attempt = 0; attempt < 100 && w->fd_ < 0; ++attempt) {
-        const std::string tmp = folder + "/~rcwa" + std::to_string(::getpid()) + "-" +
-                                std::to_string(count++) + ".tmp";
-        w->fd_ = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (w->fd_ >= 0) {
-          w->tmp_ = tmp;
-        } else if (errno != EEXIST) {
-          break;
-        }
-      }
-      if (w->fd_ >= 0) {
-        w->target_ = target;
-        if (exists) (void)::fchmod(w->fd_, st.st_mode & 07777);
-      } else if (exists) {
-        // A folder that takes no new file: the file is rewritten in place.
-        w->fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-      }
+      w->target_ = target;
+      // Rewritten in place; emptied only when its text is complete, at commit.
+      if (w->fd_ < 0 && exists) w->fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
       break;
     }
     case OpenMode::read_existing:
@@ -199,14 +256,22 @@ bool WholeFile::commit(std::string_view text) {
     ok = write_all(fd_, text);
     // Under the lock no cooperating run has appended since: cut back what was written.
     if (!ok && regular) (void)::ftruncate(fd_, st.st_size);
+  } else if (tmp_.empty()) {
+    ok = rewrite(fd_, text);
   } else {
     ok = write_all(fd_, text);
   }
   ok = ::close(fd_) == 0 && ok;  // closing releases the lock
   fd_ = -1;
-  if (!tmp_.empty()) {
-    ok = ok && ::rename(tmp_.c_str(), target_.c_str()) == 0;
-    if (ok) tmp_.clear();
+  if (!tmp_.empty() && ok) {
+    if (::rename(tmp_.c_str(), target_.c_str()) == 0) {
+      tmp_.clear();
+    } else {
+      // A rename the folder refuses (the file is a mount point, say): rewritten in place.
+      const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+      ok = fd >= 0 && rewrite(fd, text);
+      ok = (fd < 0 || ::close(fd) == 0) && ok;
+    }
   }
   return ok;
 }
@@ -257,6 +322,8 @@ void set_flush_to_zero() {
   _mm_setcsr(_mm_getcsr() | 0x8040u);
 #endif
 }
+
+void ignore_file_size_signal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 int exit_code_for(int status) { return status & 0xFF; }
 

@@ -53,14 +53,18 @@ bool same_file(const FileId& a, const FileId& b);
 //    file leave whole blocks; a failed write cuts the file back to its length before;
 //  - create_new: the file is created (open fails when it exists) and locked until commit;
 //  - write_replace: the text goes to a temporary file "~rcwa<pid>-<k>.tmp" in the folder of
-//    the file (the file a symlink names), renamed over the file once complete, so that a
-//    failed or killed run leaves the previous file whole. A file that is not a regular
-//    file (a device) is written directly, as is one whose folder takes no new file.
+//    the file, renamed over the file once complete, so that a failed or killed run leaves
+//    the previous file whole. A symbolic link (also a chain of links, also one whose file
+//    is missing) stays a link: the file at its end is written. A file that is not a
+//    regular file (a device) is written directly. A file that the rename would not keep
+//    as it is (one with other hard links or an access list, owned by another user, with
+//    a group or mode the new file cannot take) or would not replace (a folder that takes
+//    no new file or refuses the rename) is rewritten in place, unprotected.
 // Without commit the file stays as it was (a temporary file is removed).
 class WholeFile {
  public:
   // nullptr when the file cannot be opened (append_existing: also when it is missing;
-  // write_replace: also when an existing file may not be written).
+  // write_replace: also when an existing file may not be written, or for a loop of links).
   static std::unique_ptr<WholeFile> open(const std::string& path, OpenMode mode);
   ~WholeFile();
   WholeFile(const WholeFile&) = delete;
@@ -72,7 +76,7 @@ class WholeFile {
   WholeFile() = default;
   int fd_ = -1;
   std::string tmp_;     // the temporary file of write_replace
-  std::string target_;  // the file it replaces
+  std::string target_;  // the file it replaces, at the end of its links
   bool append_ = false;
 };
 
@@ -87,6 +91,11 @@ double memory_room();
 // Flush-to-zero and denormals-are-zero for the whole process (x86-64 MXCSR bits 15
 // and 6); a no-op on other processors.
 void set_flush_to_zero();
+
+// Lets a write beyond the process's file-size limit (ulimit -f) fail with an error, as a
+// full disk does, instead of ending the process by a signal in the middle of a write: the
+// writer then cuts its file back and the run ends with its write-error status.
+void ignore_file_size_signal();
 
 // Ends the process with the given status after flushing standard output. A status
 // above 255 cannot reach a POSIX caller whole; it is mapped by exit_code_for.

@@ -88,7 +88,8 @@ std::vector<std::string> sweep(const std::string& program, const std::vector<Var
     } else if (r.signal != 0) {
       fault = "ended by signal " + std::to_string(r.signal);
     } else if (r.errors.find("Sanitizer") != std::string::npos ||
-               r.errors.find("runtime error") != std::string::npos) {
+               r.errors.find("runtime error") != std::string::npos ||
+               r.status == kAddressSanitizerStatus || r.status == kUndefinedSanitizerStatus) {
       fault = "sanitizer report";
     } else if (r.status != 1 && statuses.count(r.status) == 0) {
       fault = "undocumented status " + std::to_string(r.status);

@@ -43,7 +43,8 @@ FileSet rich_input_files(bool conical);
 // adds a test failure for each run that breaks the rules.
 void expect_sound_ends(const std::string& program, const FileSet& files, const std::string& target);
 
-// The statuses the README's exit-status table lists (750 as the 8 bits 238).
+// The statuses the README's exit-status table lists (750 as the 8 bits 238), but those of
+// the command line (97, 98), which a sweep of the files cannot meet.
 const std::set<int>& documented_statuses();
 
 }  // namespace testing_support

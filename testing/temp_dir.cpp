@@ -1,5 +1,6 @@
 #include "testing/temp_dir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -65,21 +66,81 @@ void drain(int fd, std::string& into) {
 
 namespace {
 
-// In the child before exec: at most memory_mb megabytes (see run_program).
-void limit_memory(std::size_t memory_mb) {
-  if (memory_mb == 0) return;
+// The entry "NAME=value" of the variable in an environment; nullptr when it is not set.
+std::string* find_variable(std::vector<std::string>& env, const std::string& name) {
+  for (std::string& e : env)
+    if (e.size() > name.size() && e.compare(0, name.size(), name) == 0 && e[name.size()] == '=')
+      return &e;
+  return nullptr;
+}
+
+void set_variable(std::vector<std::string>& env, const std::string& name,
+                  const std::string& value) {
+  if (std::string* e = find_variable(env, name)) {
+    *e = name + "=" + value;
+  } else {
+    env.push_back(name + "=" + value);
+  }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
-  const char* given = std::getenv("ASAN_OPTIONS");
-  std::string options = given ? std::string(given) + ":" : std::string();
-  const std::string mb = std::to_string(memory_mb);
-  options += "max_allocation_size_mb=" + mb + ":hard_rss_limit_mb=" + mb;
-  setenv("ASAN_OPTIONS", options.c_str(), 1);
-#else
+// Whether the sanitizer options (separated by ':', ',' or blanks) set the option `name`.
+bool sets_option(const std::string& options, const std::string& name) {
+  const char* const separators = ": ,\t\r\n";
+  std::size_t b = 0;
+  while ((b = options.find_first_not_of(separators, b)) != std::string::npos) {
+    if (options.compare(b, name.size() + 1, name + "=") == 0) return true;
+    b = std::min(options.find_first_of(separators, b), options.size());
+  }
+  return false;
+}
+
+// Adds the options to the sanitizer variable of the environment; with `keep_given`, only
+// those whose name the variable does not set yet.
+void add_sanitizer_options(std::vector<std::string>& env, const std::string& variable,
+                           const std::vector<std::string>& added, bool keep_given) {
+  const std::string* given = find_variable(env, variable);
+  std::string options = given ? given->substr(variable.size() + 1) : "";
+  for (const std::string& option : added) {
+    if (keep_given && sets_option(options, option.substr(0, option.find('=')))) continue;
+    options += (options.empty() ? "" : ":") + option;
+  }
+  set_variable(env, variable, options);
+}
+#endif
+
+// The environment of a program that run_program starts: the caller's, with the statuses
+// of sanitizer findings and the settings of a memory limit of memory_mb megabytes.
+std::vector<std::string> child_environment(std::size_t memory_mb) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+#if defined(__SANITIZE_ADDRESS__)
+  add_sanitizer_options(env, "ASAN_OPTIONS",
+                        {"exitcode=" + std::to_string(kAddressSanitizerStatus)}, true);
+  // The build stops at every finding of UBSan's own checks; halting covers any check that
+  // would let the run go on.
+  add_sanitizer_options(
+      env, "UBSAN_OPTIONS",
+      {"exitcode=" + std::to_string(kUndefinedSanitizerStatus), "halt_on_error=1"}, true);
+  if (memory_mb > 0) {
+    const std::string mb = std::to_string(memory_mb);
+    add_sanitizer_options(env, "ASAN_OPTIONS",
+                          {"max_allocation_size_mb=" + mb, "hard_rss_limit_mb=" + mb}, false);
+  }
+#endif
+  if (memory_mb > 0) set_variable(env, "OPENBLAS_NUM_THREADS", "1");
+  return env;
+}
+
+// In the child before exec: an address space of at most memory_mb megabytes (see
+// run_program).
+void limit_memory([[maybe_unused]] std::size_t memory_mb) {
+#if !defined(__SANITIZE_ADDRESS__)
+  if (memory_mb == 0) return;
   const rlim_t bytes = static_cast<rlim_t>(memory_mb) << 20;
   const rlimit rl{bytes, bytes};
   setrlimit(RLIMIT_AS, &rl);
 #endif
-  setenv("OPENBLAS_NUM_THREADS", "1", 1);
 }
 
 }  // namespace
@@ -94,9 +155,21 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0 ||
       pipe2(in_pipe, O_CLOEXEC) != 0)
     return result;
+  // Built before the fork: the child only changes its folder, limits and files, and execs.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env = child_environment(memory_mb);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(workdir.c_str()) != 0) _exit(127);
+    // The program meets a file-size limit as it does when started from a shell, even when
+    // the test runner itself ignores the signal of that limit.
+    signal(SIGXFSZ, SIG_DFL);
     limit_memory(memory_mb);
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
@@ -104,11 +177,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     close(in_pipe[1]);
     close(out_pipe[0]);
     close(err_pipe[0]);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(in_pipe[0]);

@@ -37,6 +37,11 @@ struct RunResult {
   std::string errors;      // standard error
 };
 
+// The exit statuses of a sanitizer finding in the sanitizer build: statuses that neither
+// program has, so that a finding never reads as a normal end (1, the sanitizers' default).
+constexpr int kAddressSanitizerStatus = 86;
+constexpr int kUndefinedSanitizerStatus = 87;
+
 // Runs the program with the arguments in the folder, with standard input closed after
 // stdin_text (empty by default), and collects its standard output and standard error.
 // A run that takes longer than `seconds` is killed and reported as timed out (a guard
@@ -44,7 +49,9 @@ struct RunResult {
 // memory than that: its address space is limited (and a threaded BLAS starts no threads,
 // whose buffers would fill it); under the address sanitizer, which reserves its shadow
 // memory up front, the sanitizer's own limits stand in and a larger allocation ends the
-// run with a sanitizer report.
+// run with a sanitizer report. In the sanitizer build the program (and any program that a
+// shell started by it starts) ends a finding with the statuses above, and UBSan halts at
+// its first finding; a sanitizer option that the caller's environment sets stands.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& workdir, const std::string& stdin_text = "",
                       double seconds = 300.0, std::size_t memory_mb = 0);

@@ -135,11 +135,12 @@ inline void join_layer(ConicalRun& run, const LayerSpec& l) {
 }
 
 // Start, substrate and rotation into the fixed frame.
-inline ConicalRun start_stack(const StackSpec& s, bool l_info = false) {
+inline ConicalRun start_stack(const StackSpec& s, bool l_info = false,
+                              numerics::RtColumns columns = numerics::RtColumns::all) {
   conical::period_block.perd = s.perd;
   ConicalRun run;
   conical::start_run_conical(run, s.iomin, s.n, s.lambda, s.theta_deg * kPi / 180.0,
-                             s.phi_deg * kPi / 180.0, s.nk_sup, s.d_sup, l_info);
+                             s.phi_deg * kPi / 180.0, s.nk_sup, s.d_sup, l_info, columns);
   conical::join_substrate_conical(run, s.nk_sub, s.d_sub);
   conical::rotate_to_fixed_frame(run);
   return run;

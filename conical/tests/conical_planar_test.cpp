@@ -20,7 +20,7 @@ struct PlanarResult {
 PlanarResult run_planar(const StackSpec& s) {
   planar::PlanarRun p;
   planar::start_run(p, s.iomin, s.n, s.lambda, s.perd, s.theta_deg * kPi / 180.0, s.nk_sup,
-                    s.d_sup, true, true, false);
+                    s.d_sup, true, true, false, numerics::RtColumns::all);
   planar::join_substrate(p, s.nk_sub, s.d_sub);
   auto eps = [&](cplx nk) { return (p.k0sq * nk) * nk; };
   for (const LayerSpec& l : s.layers) {

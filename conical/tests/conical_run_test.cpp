@@ -392,7 +392,7 @@ TEST(ConicalRun, InputAtTheEdges) {
          r.set("out.ctr", 1, "-1").set("out.ctr", 3, "'" + long_name(254) + "'");
        },
        90,
-       "  error output initialization",
+       "  error: file name longer than 260 characters: " + long_name(254) + "m01.ree",
        nullptr},
       {"polygon whose points share one x",
        [](ConicalFiles& r) {

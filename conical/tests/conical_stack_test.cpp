@@ -315,9 +315,9 @@ TEST(ConicalLayers, FilmsHeldBackGiveTheStateOfTheFilmsJoinedOneByOne) {
               film(cplx(2.1, 0.01), 0.07),
               film(cplx(1.2, 0.0), 0.0)};
   auto solve = [&](bool defer, bool full) {
-    ConicalRun run = start_stack(s, true);
+    ConicalRun run =
+        start_stack(s, true, full ? numerics::RtColumns::all : numerics::RtColumns::order0);
     run.defer_films = defer;
-    run.full_matrices = full;
     for (const LayerSpec& l : s.layers) join_layer(run, l);
     finish_stack(run);
     return run;
@@ -343,38 +343,50 @@ TEST(ConicalLayers, FilmsHeldBackGiveTheStateOfTheFilmsJoinedOneByOne) {
   }
 }
 
-// The steps of an unslanted grating layer equal the general steps with its mode matrices,
-// on random data of their structure: M2 = -J M1 J, M4 = M3 with zero off-diagonal blocks.
-TEST(ConicalLayers, GratingStepsEqualTheGeneralSteps) {
-  const int n = 6, m = 2 * n;
-  std::mt19937 gen(21);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  auto random = [&](CMatrix& M) {
-    for (std::size_t k = 0; k < M.size(); ++k) M.data()[k] = cplx(u(gen), u(gen));
+// The superstrate step, which joins the rotation back and the superstrate in one inverse
+// step with the superstrate's modes in the fixed frame, equals the rotation back (rot_mat
+// and the general inverse step), the layer step with the half-space modes and the
+// propagation over the superstrate's thickness: on a block-diagonal state (films only) and
+// after a grating, with every column or only those of order 0.
+TEST(ConicalLayers, SuperstrateStepIsTheRotationBackAndTheHalfSpaceStep) {
+  struct Case {
+    const char* name;
+    std::vector<LayerSpec> layers;
+    numerics::RtColumns columns;
   };
-  CMatrix M1(m), M2(m), M3(m), C0(m), D0(m);
-  random(M1);
-  random(C0);
-  random(D0);
-  for (int i = 0; i < m; ++i) M1(i, i) += 3.0;
-  for (int j = 0; j < m; ++j)
-    for (int i = 0; i < m; ++i) {
-      M2(i, j) = (i < n) == (j < n) ? -M1(i, j) : M1(i, j);
-      if ((i < n) == (j < n)) M3(i, j) = cplx(u(gen), u(gen)) + (i == j ? 2.0 : 0.0);
+  const LayerSpec grating = lamellar(cplx(1.0, 0.0), cplx(2.0, 0.0), 0.3, 0.7, 0.2);
+  const std::vector<Case> cases = {
+      {"films", {film(cplx(1.7, 0.0), 0.1), film(cplx(1.3, 0.01), 0.2)},
+       numerics::RtColumns::all},
+      {"grating", {grating}, numerics::RtColumns::all},
+      {"grating, columns of order 0", {grating}, numerics::RtColumns::order0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StackSpec s;
+    s.theta_deg = 25.0;
+    s.phi_deg = 35.0;
+    s.d_sup = 0.15;
+    s.layers = c.layers;
+    ConicalRun run = start_stack(s, false, c.columns);
+    for (const LayerSpec& l : s.layers) join_layer(run, l);
+    const int n = run.n, m = 2 * n, j0 = -run.iomin;
+    CMatrix C = run.C, D = run.D;
+    conical::join_superstrate_conical(run);
+
+    CMatrix Q1(m), Q2(m), Q3(m), Q4(m);
+    conical::rot_mat(1, run.phi_i, run.kx, run.ky, Q1, Q2, Q3, Q4, n, m);
+    numerics::rti_link_gen(Q1, Q2, Q3, Q4, C, D, m);
+    conical::halfspace_modes_conical(run.kz_sup, run.eps_sup, Q1, Q2, Q3, Q4, n, m);
+    numerics::rti_link_layer(Q1, Q3, C, D, m);
+    conical::propagate_conical(run.d_sup, run.kz_sup, run.kz_sup, C, D, n, m);
+    for (int j = 0; j < m; ++j) {
+      if (c.columns == numerics::RtColumns::order0 && j != j0 && j != n + j0) continue;
+      for (int i = 0; i < m; ++i) {
+        EXPECT_LT(std::abs(run.C(i, j) - C(i, j)), 1e-12 * (1.0 + std::abs(C(i, j))));
+        EXPECT_LT(std::abs(run.D(i, j) - D(i, j)), 1e-12 * (1.0 + std::abs(D(i, j))));
+      }
     }
-  for (bool forward : {false, true}) {
-    SCOPED_TRACE(forward ? "rt_link_grating" : "rti_link_grating");
-    CMatrix C = C0, D = D0, Cg = C0, Dg = D0;
-    numerics::Workspace ws;
-    if (forward) {
-      conical::rt_link_grating(M1, M2, M3, C, D, n, &ws);
-      numerics::rt_link_gen(M1, M2, M3, M3, Cg, Dg, m);
-    } else {
-      conical::rti_link_grating(M1, M2, M3, C, D, n, &ws);
-      numerics::rti_link_gen(M1, M2, M3, M3, Cg, Dg, m);
-    }
-    EXPECT_LT(max_abs_diff(C, Cg), 1e-12 * (1.0 + max_abs_diff(Cg, CMatrix(m))));
-    EXPECT_LT(max_abs_diff(D, Dg), 1e-12 * (1.0 + max_abs_diff(Dg, CMatrix(m))));
   }
 }
 

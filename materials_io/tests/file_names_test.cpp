@@ -9,22 +9,25 @@ TEST(FileNames, EndIsTheFirstPairOfBlanks) {
   struct Case {
     std::string text;
     int len;
+    std::size_t whole;  // the length of the name uncut
   };
   const Case cases[] = {
-      {"result", 6},
-      {"my file.dat", 11},             // a single blank belongs to the name
-      {"out  ignored.txt", 3},         // cut at the first pair
-      {"", 0},                         // begins with two blanks
-      {std::string(258, 'a'), 258},    // the longest complete name
-      {std::string(259, 'a'), 259},    // no pair: the text less its one trailing blank
-      {std::string(260, 'a'), 260},    // no blank at all: the whole text
-      {std::string(300, 'a'), 260},    // cut to 260 characters by make_name
+      {"result", 6, 6},
+      {"my file.dat", 11, 11},                 // a single blank belongs to the name
+      {"out  ignored.txt", 3, 3},              // cut at the first pair
+      {"", 0, 0},                              // begins with two blanks
+      {std::string(258, 'a'), 258, 258},       // the longest complete name
+      {std::string(259, 'a'), 259, 259},       // no pair: the text less its one trailing blank
+      {std::string(260, 'a'), 260, 260},       // no blank at all: the whole text
+      {std::string(300, 'a'), 260, 300},       // cut to 260 characters by make_name
+      {std::string(260, 'a') + " b", 260, 262},  // cut to 260 characters in mid-name
   };
   for (const Case& c : cases) {
     const std::string name = make_name(c.text);
     ASSERT_EQ(name.size(), 260u);
     EXPECT_EQ(name_len(name), c.len) << c.text.size();
     EXPECT_EQ(name_path(name), c.text.substr(0, static_cast<std::size_t>(c.len)));
+    EXPECT_EQ(whole_name(c.text), c.text.substr(0, c.whole)) << c.text.size();
   }
 }
 

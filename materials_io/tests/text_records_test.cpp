@@ -17,7 +17,7 @@ TEST(ListRead, ValueKinds) {
       "  -17 , 2 3.5d2 1.5Q-1 -2E+3 .5 99\n"
       "(1.5, -0.01) ( 2 ,3 )\n"
       "T .false. t .TRUE. F\n"
-      "'a b,c/d' \"it\"\"s\" 'don''t' C:\\mat\\gold.nk abcdefghij\n");
+      "'a b,c/d' \"it\"\"s\" 'don''t' C:\\mat\\gold.nk abcdefghij 'whole text  '\n");
   int i1 = 0, i2 = 0;
   double r1 = 0, r2 = 0, r3 = 0, r4 = 0;
   ASSERT_EQ(r->read({i1, i2, r1, r2, r3, r4}), ReadStatus::ok);
@@ -38,21 +38,22 @@ TEST(ListRead, ValueKinds) {
   EXPECT_TRUE(l3);
   EXPECT_TRUE(l4);
   EXPECT_FALSE(l5);
-  std::string t1, t2, t3, t4, t5;
+  std::string t1, t2, t3, t4, t5, t6;
   ASSERT_EQ(r->read({text_item(t1, 10), text_item(t2, 4), text_item(t3, 5), text_item(t4, 20),
-                     text_item(t5, 4)}),
+                     text_item(t5, 4), text_item(t6, kWholeText)}),
             ReadStatus::ok);
   EXPECT_EQ(t1, "a b,c/d   ");
   EXPECT_EQ(t2, "it\"s");
   EXPECT_EQ(t3, "don't");
   EXPECT_EQ(t4, "C:\\mat\\gold.nk      ");
   EXPECT_EQ(t5, "abcd");  // cut at the item's length
+  EXPECT_EQ(t6, "whole text  ");  // as read, neither padded nor cut
   EXPECT_EQ(r->read({i1}), ReadStatus::end);
 }
 
 TEST(ListRead, MalformedValuesAreErrors) {
   struct Case {
-    const char* line;
+    std::string line;
     ReadItem::Kind kind;
   };
   const Case cases[] = {
@@ -73,9 +74,12 @@ TEST(ListRead, MalformedValuesAreErrors) {
       {"(1.5,0.1", ReadItem::Kind::complex},
       {"yes", ReadItem::Kind::logical},
       {"'open", ReadItem::Kind::text},
+      // A NUL byte would end the text where the file system takes it as a name.
+      {std::string("'a\0b'", 5), ReadItem::Kind::text},
+      {std::string("a\0b", 3), ReadItem::Kind::text},
   };
   for (const Case& c : cases) {
-    auto r = RecordReader::from_lines(std::string(c.line) + "\n7\n");
+    auto r = RecordReader::from_lines(c.line + "\n7\n");
     int i = 99;
     double d = 99;
     cplx z(9, 9);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -195,6 +196,80 @@ TEST(RecursionSteps, SubstrateStartAndTmWithUnitPermittivity) {
     numerics::rt_link_homog(false, l_te, f.kz, eps, y, Cf, Df, W1, W2, n);
     EXPECT_LT(max_diff(Cf, Y), 1e-15);
     EXPECT_LT(max_diff(Df, identity(n)), 1e-15);
+  }
+}
+
+// The steps of a medium given by its admittances equal the layer steps with A = I and
+// B = diag(Y); the inverse step asked for some columns forms those columns of the full
+// step and NaN elsewhere.
+TEST(RecursionSteps, AdmittanceFormsEqualLayerForms) {
+  const int n = 6;
+  Fixture f(n, 88u);
+  CVector y(n);
+  for (int i = 0; i < n; ++i) y[i] = f.kz[i] / (-f.eps);
+  const CMatrix I = identity(n), B = diag_matrix(y);
+  numerics::Workspace ws;
+
+  CMatrix Ca = f.C, Da = f.D, Cl = f.C, Dl = f.D;
+  numerics::rt_link_admittance(y, Ca, Da, n, &ws);
+  numerics::rt_link_layer(I, B, Cl, Dl, n);
+  EXPECT_LT(max_diff(Ca, Cl), kTol);
+  EXPECT_LT(max_diff(Da, Dl), kTol);
+
+  Ca = f.C, Da = f.D, Cl = f.C, Dl = f.D;
+  numerics::rti_link_admittance(y, Ca, Da, n, &ws);
+  numerics::rti_link_layer(I, B, Cl, Dl, n);
+  EXPECT_LT(max_diff(Ca, Cl), kTol);
+  EXPECT_LT(max_diff(Da, Dl), kTol);
+
+  for (const numerics::IVector& cols : {numerics::IVector{2}, numerics::IVector{0, n - 1}}) {
+    SCOPED_TRACE(testing::Message() << cols.size() << " columns");
+    CMatrix C = f.C, D = f.D;
+    numerics::rti_link_admittance(y, C, D, n, &ws, &cols);
+    for (int j = 0; j < n; ++j) {
+      const bool asked = std::find(cols.begin(), cols.end(), j) != cols.end();
+      for (int i = 0; i < n; ++i) {
+        if (asked) {
+          EXPECT_LT(std::abs(C(i, j) - Ca(i, j)), kTol);
+          EXPECT_LT(std::abs(D(i, j) - Da(i, j)), kTol);
+        } else {
+          EXPECT_TRUE(std::isnan(C(i, j).real()) && std::isnan(D(i, j).real()));
+        }
+      }
+    }
+  }
+}
+
+// The steps of an unslanted conical grating layer equal the general steps with its mode
+// matrices, on random data of their structure: A2 = M1, A1 = M2 = -J M1 J, B2 = B1 = M3 with
+// zero off-diagonal blocks.
+TEST(RecursionSteps, GratingFormsEqualGeneralForms) {
+  const int n = 6, m = 2 * n;
+  std::mt19937 gen(21);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const CMatrix M1 = random_matrix(m, gen, 3.0, 1.0), C0 = random_matrix(m, gen, 0.0, 1.0),
+                D0 = random_matrix(m, gen, 0.0, 1.0);
+  CMatrix M2(m), M3(m);
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < m; ++i) {
+      const bool same_family = (i < n) == (j < n);
+      M2(i, j) = same_family ? -M1(i, j) : M1(i, j);
+      if (same_family) M3(i, j) = cplx(u(gen), u(gen)) + (i == j ? 2.0 : 0.0);
+    }
+  const double scale = 1.0 + max_diff(C0, CMatrix(m)) + max_diff(D0, CMatrix(m));
+  for (bool forward : {false, true}) {
+    SCOPED_TRACE(forward ? "rt_link_grating" : "rti_link_grating");
+    CMatrix C = C0, D = D0, Cg = C0, Dg = D0;
+    numerics::Workspace ws;
+    if (forward) {
+      numerics::rt_link_grating(M1, M2, M3, C, D, n, &ws);
+      numerics::rt_link_gen(M1, M2, M3, M3, Cg, Dg, m);
+    } else {
+      numerics::rti_link_grating(M1, M2, M3, C, D, n, &ws);
+      numerics::rti_link_gen(M1, M2, M3, M3, Cg, Dg, m);
+    }
+    EXPECT_LT(max_diff(C, Cg), 1e-12 * scale);
+    EXPECT_LT(max_diff(D, Dg), 1e-12 * scale);
   }
 }
 

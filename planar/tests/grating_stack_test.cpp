@@ -9,6 +9,7 @@
 #include <string>
 
 #include "materials_io/text_records.h"
+#include "numerics/recursion.h"
 #include "planar/layer_records.h"
 #include "planar/run_config.h"
 #include "planar/stack_driver.h"
@@ -327,9 +328,9 @@ TEST(GratingStack, FilmsHeldBackGiveTheStateOfTheFilmsJoinedOneByOne) {
   g.iomax = 8;
   auto solve = [&](bool defer, bool full, bool l_info) {
     planar::PlanarRun run;
-    begin(run, g, true, true, l_info);
+    begin(run, g, true, true, l_info,
+          full ? numerics::RtColumns::all : numerics::RtColumns::order0);
     run.defer_films = defer;
-    run.full_matrices = full;
     auto film = [&](cplx nk, double d) {
       planar::join_homogeneous_layer(run, scaled_eps(run, nk), d);
     };
@@ -364,6 +365,43 @@ TEST(GratingStack, FilmsHeldBackGiveTheStateOfTheFilmsJoinedOneByOne) {
     }
     EXPECT_LT(diff, 1e-12);
     EXPECT_TRUE(run.films_above.empty());
+  }
+}
+
+// The superstrate step, which takes the superstrate by its admittances and forms only the
+// columns asked for, equals the inverse step with the half-space's mode matrices and the
+// propagation over the superstrate's thickness, for both polarisations.
+TEST(GratingStack, SuperstrateStepIsTheHalfSpaceStep) {
+  Geometry g;
+  g.iomin = -4;
+  g.iomax = 4;
+  for (auto columns : {numerics::RtColumns::all, numerics::RtColumns::order0}) {
+    const bool full = columns == numerics::RtColumns::all;
+    SCOPED_TRACE(full ? "all columns" : "column of order 0");
+    planar::PlanarRun run;
+    begin(run, g, true, true, false, columns);
+    run.d_sup = 0.3;
+    join_lamellar(run, 0.4);
+    const CMatrix below[4] = {run.C_te, run.D_te, run.C_tm, run.D_tm};
+    planar::join_superstrate(run);
+    const int n = run.n, j0 = -g.iomin;
+    for (bool l_te : {true, false}) {
+      SCOPED_TRACE(l_te ? "TE" : "TM");
+      CMatrix C = below[l_te ? 0 : 2], D = below[l_te ? 1 : 3];
+      CMatrix A2(n), A1(n), B2(n), B1(n);
+      planar::halfspace_modes(l_te, run.kz_sup, run.eps_sup, A2, A1, B2, B1, n);
+      numerics::rti_link_layer(A2, B2, C, D, n);
+      planar::propagate_homog(run.d_sup, run.kz_sup, C, D, n);
+      const CMatrix& Cr = l_te ? run.C_te : run.C_tm;
+      const CMatrix& Dr = l_te ? run.D_te : run.D_tm;
+      for (int j = 0; j < n; ++j) {
+        if (!full && j != j0) continue;
+        for (int i = 0; i < n; ++i) {
+          EXPECT_LT(std::abs(Cr(i, j) - C(i, j)), 1e-12 * (1.0 + std::abs(C(i, j))));
+          EXPECT_LT(std::abs(Dr(i, j) - D(i, j)), 1e-12 * (1.0 + std::abs(D(i, j))));
+        }
+      }
+    }
   }
 }
 

@@ -80,7 +80,8 @@ std::vector<double> solved_energy(const std::vector<Film>& films, cplx n_sub, do
   cfg.i_format = 1;
 
   planar::PlanarRun run;
-  planar::start_run(run, cfg.iomin, cfg.n, lambda, perd, theta, 1.0, 0.0, true, true, false);
+  planar::start_run(run, cfg.iomin, cfg.n, lambda, perd, theta, 1.0, 0.0, true, true, false,
+                    numerics::RtColumns::all);
   planar::join_substrate(run, n_sub, 0.0);
   for (auto f = films.rbegin(); f != films.rend(); ++f)
     planar::join_homogeneous_layer(run, run.k0sq * f->nk * f->nk, f->d);

@@ -40,7 +40,8 @@ planar::Outcome read(RunConfig& cfg, const std::string& text, int init_ierr = 0)
   g_init.ierr = init_ierr;
   planar::RunFiles files;
   files.outctl = materials_io::RecordReader::from_lines(text);
-  return planar::read_output_control(d, cfg, files);
+  if (auto f = planar::read_output_control(d, cfg, files)) return f;
+  return planar::prepare_outputs(d, cfg, files);
 }
 
 TEST(Setup, IterRuleAndOutputInitialisation) {

@@ -70,14 +70,24 @@ Coeffs thin_film(const StackCase& c, double kx, bool te) {
           t * std::exp(i * kzs * c.d_sup) * std::exp(i * kzb * c.d_sub)};
 }
 
-PlanarRun solve(const StackCase& c, bool pol_te, bool pol_tm, bool full_forms,
+// The forms in which the films are joined: the diagonal forms of the homogeneous steps (no
+// layer has coupled the orders yet), their full forms, or held back above a coupling layer
+// until the superstrate step joins them at once, as the program does.
+enum class Forms { diagonal, full, held_back };
+
+const char* name(Forms f) {
+  return f == Forms::diagonal ? "diagonal forms" : f == Forms::full ? "full forms" : "held back";
+}
+
+PlanarRun solve(const StackCase& c, bool pol_te, bool pol_tm, Forms forms,
                 bool l_info = false) {
   PlanarRun run;
   const int n = c.iomax - c.iomin + 1;
   planar::start_run(run, c.iomin, n, c.lambda, c.perd, c.theta_deg * kPi / 180.0, c.nk_sup, c.d_sup,
-                    pol_te, pol_tm, l_info);
+                    pol_te, pol_tm, l_info, numerics::RtColumns::all);
   planar::join_substrate(run, c.nk_sub, c.d_sub);
-  if (full_forms) run.diag_state = false;
+  if (forms != Forms::diagonal) run.diag_state = false;
+  run.defer_films = forms == Forms::held_back;
   for (const Film& f : c.films) {
     const double k0sq = run.k0sq;
     const cplx eps = k0sq * (f.nk * f.nk);
@@ -152,12 +162,13 @@ const std::vector<StackCase>& film_cases() {
 
 // Every order of a film stack is independent: R and T are diagonal, and each diagonal
 // element is the thin-film coefficient of that order's kx, for TE and TM, in the
-// diagonal forms and in the full forms of the homogeneous steps.
+// diagonal forms and in the full forms of the homogeneous steps, and with the films held
+// back.
 TEST(StackDriver, FilmStacksMatchCharacteristicMatrices) {
   for (const StackCase& c : film_cases()) {
-    for (bool full : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (full ? " full forms" : " diagonal forms"));
-      const PlanarRun run = solve(c, true, true, full);
+    for (Forms forms : {Forms::diagonal, Forms::full, Forms::held_back}) {
+      SCOPED_TRACE(std::string(c.name) + " " + name(forms));
+      const PlanarRun run = solve(c, true, true, forms);
       const int n = run.n;
       const double k0 = 2.0 * kPi / c.lambda;
       for (int i = 0; i < n; ++i) {
@@ -183,7 +194,7 @@ TEST(StackDriver, FilmStacksMatchCharacteristicMatrices) {
 TEST(StackDriver, OrderZeroPowerBalance) {
   for (const StackCase& c : film_cases()) {
     SCOPED_TRACE(c.name);
-    const PlanarRun run = solve(c, true, true, false);
+    const PlanarRun run = solve(c, true, true, Forms::diagonal);
     const int j0 = -c.iomin;
     const double kzs = run.kz_sup[j0].real();
     const double r_te = std::norm(run.C_te(j0, j0)), r_tm = std::norm(run.C_tm(j0, j0));
@@ -219,20 +230,24 @@ TEST(StackDriver, NeutralLayers) {
   StackCase thicker_sub = base;
   thicker_sub.d_sub = base.d_sub + 0.15;
 
-  for (bool full : {false, true}) {
-    SCOPED_TRACE(full ? "full forms" : "diagonal forms");
-    const PlanarRun a = solve(base, true, true, full);
-    const PlanarRun b = solve(zero, true, true, full);
-    const PlanarRun s = solve(sub_film, true, true, full);
-    const PlanarRun t = solve(thicker_sub, true, true, full);
+  // The films held back are joined order by order through scattering matrices, whose
+  // rounding differs more from the steps one by one.
+  const std::pair<Forms, double> forms[] = {
+      {Forms::diagonal, 1e-13}, {Forms::full, 1e-13}, {Forms::held_back, 2e-12}};
+  for (const auto& [f, tol] : forms) {
+    SCOPED_TRACE(name(f));
+    const PlanarRun a = solve(base, true, true, f);
+    const PlanarRun b = solve(zero, true, true, f);
+    const PlanarRun s = solve(sub_film, true, true, f);
+    const PlanarRun t = solve(thicker_sub, true, true, f);
     for (int i = 0; i < a.n; ++i)
       for (int j = 0; j < a.n; ++j) {
-        EXPECT_LT(std::abs(a.C_te(i, j) - b.C_te(i, j)), 1e-13);
-        EXPECT_LT(std::abs(a.D_tm(i, j) - b.D_tm(i, j)), 1e-13);
-        EXPECT_LT(std::abs(s.C_te(i, j) - t.C_te(i, j)), 1e-13);
-        EXPECT_LT(std::abs(s.D_te(i, j) - t.D_te(i, j)), 1e-13);
-        EXPECT_LT(std::abs(s.C_tm(i, j) - t.C_tm(i, j)), 1e-13);
-        EXPECT_LT(std::abs(s.D_tm(i, j) - t.D_tm(i, j)), 1e-13);
+        EXPECT_LT(std::abs(a.C_te(i, j) - b.C_te(i, j)), tol);
+        EXPECT_LT(std::abs(a.D_tm(i, j) - b.D_tm(i, j)), tol);
+        EXPECT_LT(std::abs(s.C_te(i, j) - t.C_te(i, j)), tol);
+        EXPECT_LT(std::abs(s.D_te(i, j) - t.D_te(i, j)), tol);
+        EXPECT_LT(std::abs(s.C_tm(i, j) - t.C_tm(i, j)), tol);
+        EXPECT_LT(std::abs(s.D_tm(i, j) - t.D_tm(i, j)), tol);
       }
   }
 }
@@ -241,7 +256,7 @@ TEST(StackDriver, NeutralLayers) {
 TEST(StackDriver, PolarisationsOffKeepStartState) {
   const StackCase& c = film_cases()[1];
   for (auto [te, tm] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
-    const PlanarRun run = solve(c, te, tm, false);
+    const PlanarRun run = solve(c, te, tm, Forms::diagonal);
     for (int i = 0; i < run.n; ++i)
       for (int j = 0; j < run.n; ++j) {
         const cplx id = i == j ? 1.0 : 0.0;
@@ -260,12 +275,12 @@ TEST(StackDriver, PolarisationsOffKeepStartState) {
 // The order set: kx = m K + kx0 (product first), order 0 at position -iomin.
 TEST(StackDriver, OrderSet) {
   const StackCase single = {"n1", 1.0, 1.5, {}, 0.0, 0, 0, 1.0, 0.5, 0.0, 0.0};
-  const PlanarRun one = solve(single, true, true, false);
+  const PlanarRun one = solve(single, true, true, Forms::diagonal);
   ASSERT_EQ(one.kx.size(), 1u);
   EXPECT_EQ(one.kx[0], 0.0);
   EXPECT_EQ(one.idx[0], 0);
 
-  const PlanarRun run = solve(film_cases()[2], true, true, false);
+  const PlanarRun run = solve(film_cases()[2], true, true, Forms::diagonal);
   for (int j = 0; j < run.n; ++j) {
     const double m = run.iomin + j;
     EXPECT_EQ(run.kx[j], m * run.K + run.kx0);
@@ -282,7 +297,7 @@ TEST(StackDriver, TraceLabels) {
   StackCase c = film_cases()[1];
   c.films.resize(1);
   testing::internal::CaptureStdout();
-  solve(c, true, true, true, true);
+  solve(c, true, true, Forms::full, true);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out,
             "rti_link: g1 _te"
@@ -292,7 +307,7 @@ TEST(StackDriver, TraceLabels) {
             "rt _link: g1i_te"
             "rt _link: g1i_tm");
   testing::internal::CaptureStdout();
-  solve(c, true, true, false, true);
+  solve(c, true, true, Forms::diagonal, true);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "rt _link: g1i_te"
             "rt _link: g1i_tm");

@@ -34,9 +34,10 @@ struct Geometry {
 
 // A run started and joined to its substrate (thicknesses of the half-spaces 0).
 inline void begin(planar::PlanarRun& run, const Geometry& g, bool te = true, bool tm = true,
-                  bool l_info = false) {
+                  bool l_info = false,
+                  numerics::RtColumns columns = numerics::RtColumns::all) {
   planar::start_run(run, g.iomin, g.iomax - g.iomin + 1, g.lambda, g.perd,
-                    g.theta_deg * kPi / 180.0, g.nk_sup, 0.0, te, tm, l_info);
+                    g.theta_deg * kPi / 180.0, g.nk_sup, 0.0, te, tm, l_info, columns);
   planar::join_substrate(run, g.nk_sub, 0.0);
 }
 

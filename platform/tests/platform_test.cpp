@@ -49,8 +49,8 @@ TEST(Platform, OpenModesAndDelete) {
 }
 
 // Files written whole: appended in one piece, created only once, replaced through a
-// temporary file (a symbolic link stays a link, the file keeps its mode), and left as
-// they were by a writer that never commits.
+// temporary file (a symbolic link stays a link, the file keeps its mode) or in place, and
+// left as they were by a writer that never commits.
 TEST(Platform, WholeFiles) {
   using platform::OpenMode;
   using platform::WholeFile;
@@ -76,6 +76,15 @@ TEST(Platform, WholeFiles) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   { auto abandoned = WholeFile::open(a, OpenMode::write_replace); }
   EXPECT_EQ(dir.read("a.txt"), "new\r\n");
+  // A file with another hard link is rewritten in place, and only by commit.
+  ASSERT_EQ(::link(a.c_str(), dir.path("twin").c_str()), 0);
+  { auto abandoned = WholeFile::open(a, OpenMode::write_replace); }
+  EXPECT_EQ(dir.read("twin"), "new\r\n");
+  ASSERT_TRUE(WholeFile::open(a, OpenMode::write_replace)->commit("twins\r\n"));
+  EXPECT_EQ(dir.read("twin"), "twins\r\n");
+  // A loop of links names no file that could be written.
+  ASSERT_EQ(::symlink("loop", dir.path("loop").c_str()), 0);
+  EXPECT_EQ(WholeFile::open(dir.path("loop"), OpenMode::write_replace), nullptr);
   for (const auto& e : std::filesystem::directory_iterator(dir.dir()))
     EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 
