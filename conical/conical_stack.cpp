@@ -206,27 +206,31 @@ double run_bytes_conical(int n, const planar::StackKinds& kinds, int /*ipol*/,
   const double dn = n;
   const bool coupling = run_calls_library_conical(kinds);
   const bool toeplitz = kinds.grating || kinds.slanted;
-  // Counted in matrices of order n (one of order 2n is 4). The whole run: the state and
-  // the mode matrices (6 of order 2n), two work matrices; once a layer couples the
-  // orders, the workspace: the LU factors, the right-hand sides and their transpose
-  // (order 2n), and the identity of the inverses of a grating (order n).
-  const double whole = 24.0 + 2.0 + (coupling ? 12.0 : 0.0) + (toeplitz ? 1.0 : 0.0);
-  // One layer at a time beside them. An unslanted grating: E, A, their inverses, the
-  // eigen-matrix and the eigenvectors of both families. A profiled interface: the four
-  // coupling matrices reordered by family (order 2n). A slanted grating: E, A, their
-  // inverses and, of order 4n, its eigen-matrix, its eigenvectors and their copy while
-  // they are reordered.
-  double beside = 0.0;
-  if (kinds.grating) beside = std::fmax(beside, 7.0);
-  if (kinds.profiled) beside = std::fmax(beside, 16.0);
-  if (kinds.slanted) beside = std::fmax(beside, 4.0 + 3.0 * 16.0);
+  // Counted in matrices of order n (one of order 2n is 4), beside the whole run's 26
+  // (state and mode matrices of order 2n, two work matrices). The workspace of the full
+  // steps: the LU factors, the right-hand sides and their transpose (order 2n), and the
+  // identity of the inverses of a grating.
+  const double steps = coupling ? 12.0 + (toeplitz ? 1.0 : 0.0) : 0.0;
+  double layer = 0.0;
+  // An unslanted grating: E, A, their inverses, the eigen-matrix and the eigenvectors of
+  // both families. A profiled interface: its four coupling matrices reordered by family.
+  if (kinds.grating) layer = std::fmax(layer, 7.0 + steps);
+  if (kinds.profiled) layer = std::fmax(layer, 16.0 + steps);
+  // A slanted grating: E, A, their inverses and, of order 4n, the eigen-matrix, the
+  // eigenvectors and while these are reordered their copy, beside the inverse's identity
+  // or the workspace that another coupling layer before it left; then its steps.
+  if (kinds.slanted) {
+    layer = std::fmax(layer, 52.0 + (kinds.coupling > 1 ? steps : 1.0));
+    layer = std::fmax(layer, 36.0 + steps);
+  }
   // The superstrate step: a second product (order 2n) and, for full matrices, the
   // columns through the films above the last coupling layer.
-  if (coupling) beside = std::fmax(beside, 4.0 + (matrix_files ? 4.0 : 0.0));
+  const double last = coupling ? steps + 4.0 : 0.0;
+  if (coupling) layer = std::fmax(layer, last + (matrix_files ? 4.0 : 0.0));
   // The text of a diffraction-matrix file, 37 characters per element of order 2n, while
   // its string grows: up to three times that.
-  if (matrix_files) beside = std::fmax(beside, 3.0 * 37.0 * 4.0 / sizeof(cplx));
-  const double matrices = (whole + beside) * dn * dn * sizeof(cplx);
+  if (matrix_files) layer = std::fmax(layer, last + 3.0 * 37.0 * 4.0 / sizeof(cplx));
+  const double matrices = (26.0 + layer) * dn * dn * sizeof(cplx);
   // Vectors of n elements (order set, kz, block-diagonal matrices, the eigen solver's,
   // the row products' strips) and the points, segments or samples of one record with
   // their scratch.
