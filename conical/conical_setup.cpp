@@ -65,6 +65,7 @@ const planar::SetupDialect kConical = {
     },
     true,
     run_bytes_conical,
+    run_calls_library_conical,
     {".ree", ".rem", ".rme", ".rmm", ".tee", ".tem", ".tme", ".tmm"},
     // The transmitted rows are written for every |i_out| from 5 up.
     std::numeric_limits<long long>::max(),
@@ -127,6 +128,7 @@ Outcome conical_setup(int argc, char** argv, RunConfig& cfg, planar::RunFiles& f
   // guarded as an input.
   if (auto f = planar::check_stack_records(d, kConicalLayers, cfg, files)) return f;
   // The stack is known from here on (cfg.kinds); nothing has been deleted or written.
+  if (auto f = planar::check_run_memory(d, cfg)) return f;
   if (auto f = planar::prepare_outputs(d, cfg, files)) return f;
   // The summary shows both angles in degrees and leaves theta_i in radians.
   planar::write_summary(cfg);

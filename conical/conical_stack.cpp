@@ -200,14 +200,45 @@ void split_slanted_modes_conical(int n, CVector& W, CMatrix& VR) {
   planar::split_modes_by_direction(4 * n, W, VR, flux);
 }
 
-double run_bytes_conical(int n) {
+double run_bytes_conical(int n, const planar::StackKinds& kinds, int /*ipol*/,
+                         bool matrix_files) {
   if (n > std::numeric_limits<int>::max() / 12) return HUGE_VAL;
-  const double dn = n, dm = 2.0 * dn;
-  // The state, the mode matrices and the workspace's four scratch matrices (order 2n),
-  // two work matrices of order n.
-  const double matrices = (10.0 * dm * dm + 2.0 * dn * dn) * sizeof(cplx);
-  const double vectors = dn * (2.0 * sizeof(double) + sizeof(int) + 4.0 * sizeof(cplx));
-  return matrices + vectors;
+  const double dn = n;
+  const bool coupling = run_calls_library_conical(kinds);
+  const bool toeplitz = kinds.grating || kinds.slanted;
+  // Counted in matrices of order n (one of order 2n is 4), beside the whole run's 26
+  // (state and mode matrices of order 2n, two work matrices). The workspace of the full
+  // steps: the LU factors, the right-hand sides and their transpose (order 2n), and the
+  // identity of the inverses of a grating.
+  const double steps = coupling ? 12.0 + (toeplitz ? 1.0 : 0.0) : 0.0;
+  double layer = 0.0;
+  // An unslanted grating: E, A, their inverses, the eigen-matrix and the eigenvectors of
+  // both families. A profiled interface: its four coupling matrices reordered by family.
+  if (kinds.grating) layer = std::fmax(layer, 7.0 + steps);
+  if (kinds.profiled) layer = std::fmax(layer, 16.0 + steps);
+  // A slanted grating: E, A, their inverses and, of order 4n, the eigen-matrix, the
+  // eigenvectors and while these are reordered their copy, beside the inverse's identity
+  // or the workspace that another coupling layer before it left; then its steps.
+  if (kinds.slanted) {
+    layer = std::fmax(layer, 52.0 + (kinds.coupling > 1 ? steps : 1.0));
+    layer = std::fmax(layer, 36.0 + steps);
+  }
+  // The superstrate step: a second product (order 2n) and, for full matrices, the
+  // columns through the films above the last coupling layer.
+  const double last = coupling ? steps + 4.0 : 0.0;
+  if (coupling) layer = std::fmax(layer, last + (matrix_files ? 4.0 : 0.0));
+  // The text of a diffraction-matrix file, 37 characters per element of order 2n, while
+  // its string grows: up to three times that.
+  if (matrix_files) layer = std::fmax(layer, last + 3.0 * 37.0 * 4.0 / sizeof(cplx));
+  const double matrices = (26.0 + layer) * dn * dn * sizeof(cplx);
+  // Vectors of n elements (order set, kz, block-diagonal matrices, the eigen solver's,
+  // the row products' strips) and the points, segments or samples of one record with
+  // their scratch.
+  return matrices + 8192.0 * dn + 128.0 * static_cast<double>(kinds.max_values);
+}
+
+bool run_calls_library_conical(const planar::StackKinds& kinds) {
+  return kinds.profiled || kinds.grating || kinds.slanted;
 }
 
 void start_run_conical(ConicalRun& run, int iomin, int n, double lambda, double theta_i,

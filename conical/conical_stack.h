@@ -11,6 +11,7 @@
 #include "numerics/film_stack.h"
 #include "numerics/recursion.h"
 #include "numerics/workspace.h"
+#include "planar/run_config.h"
 
 namespace conical {
 
@@ -107,11 +108,16 @@ void homogeneous_blocks_vec(int n, cplx eps, double ky, const RVector& kx, const
 void halfspace_modes_conical(const CVector& kz, cplx eps, CMatrix& M1, CMatrix& M2,
                              CMatrix& M3, CMatrix& M4, int n, int n_mat);
 
-// Bytes of the arrays that a run of n orders holds from start_run_conical on (six
-// matrices of order 2n and the four scratch matrices of its workspace, two of order n,
-// seven vectors), as a real so that no count can overflow; +infinity when the workspace
+// Bytes that a run of n orders takes from the set-up on, at their peak, for a stack of
+// the given kinds, with or without diffraction-matrix files (both polarisation families
+// are always solved; ipol is not used): the whole-run arrays and the workspace, the
+// matrices of the largest layer, the text of a matrix file and the values of the
+// largest record. A real, so that no count can overflow; +infinity when the workspace
 // 3N of a slanted layer's eigenproblem (order N = 4n) is beyond a 32-bit integer.
-double run_bytes_conical(int n);
+double run_bytes_conical(int n, const planar::StackKinds& kinds, int ipol, bool matrix_files);
+// Whether such a run calls the BLAS library: only for a layer that couples the orders
+// (a stack of films keeps the states block-diagonal).
+bool run_calls_library_conical(const planar::StackKinds& kinds);
 
 // Driver steps, in the order of a run (perd and pi from period_block; angles in radians).
 // Wave numbers, order set, the run's arrays and the superstrate's kz; `columns`: what the

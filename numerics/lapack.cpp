@@ -24,6 +24,8 @@ void zcopy_(const int* n, const std::complex<double>* x, const int* incx,
             std::complex<double>* y, const int* incy);
 void zswap_(const int* n, std::complex<double>* x, const int* incx, std::complex<double>* y,
             const int* incy);
+// Present in OpenBLAS only; weak, so that other libraries link as well.
+int openblas_get_parallel() __attribute__((weak));
 }
 
 namespace numerics::lapack {
@@ -58,6 +60,23 @@ void gemm(const CMatrix& A, const CMatrix& B, CMatrix& C, cplx alpha) {
   const int n = A.order();
   if (n < 1) return;
   zgemm('N', 'N', n, n, n, alpha, A.data(), n, B.data(), n, cplx(0.0, 0.0), C.data(), n);
+}
+
+namespace {
+bool buffer_taken = false;
+}  // namespace
+
+double library_buffer_bytes() {
+  // OpenBLAS is known by a routine that only it has.
+  if (buffer_taken || !openblas_get_parallel) return 0.0;
+  return 128.0 * 1024.0 * 1024.0;
+}
+
+void take_library_buffer() {
+  const cplx one(1.0, 0.0);
+  cplx c;
+  zgemm('N', 'N', 1, 1, 1, one, &one, 1, &one, 1, cplx(0.0, 0.0), &c, 1);
+  buffer_taken = true;
 }
 
 }  // namespace numerics::lapack

@@ -27,4 +27,13 @@ void zswap(int n, cplx* x, int incx, cplx* y, int incy);
 // C must be a different matrix from A and B.
 void gemm(const CMatrix& A, const CMatrix& B, CMatrix& C, cplx alpha = cplx(1.0, 0.0));
 
+// Address space that the BLAS library maps for its own use at its first call and keeps
+// to the end of the process: OpenBLAS's buffer of 128 MiB, whose mapping it retries
+// without end while it fails; none for a library without one, and none once
+// take_library_buffer has run.
+double library_buffer_bytes();
+// Makes the library take that buffer now (a product of order 1), while the room for it
+// is known to be there.
+void take_library_buffer();
+
 }  // namespace numerics::lapack

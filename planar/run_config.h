@@ -20,6 +20,7 @@ struct StackKinds {
   bool grating = false;      // an unslanted grating layer (types 4, 5)
   bool slanted = false;      // a slanted grating layer
   long long max_values = 0;  // most points, segments or samples of one record
+  long long coupling = 0;    // layers that couple the orders (types 2 to 5)
 };
 
 struct RunConfig {

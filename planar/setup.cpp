@@ -9,6 +9,7 @@
 
 #include "materials_io/file_names.h"
 #include "materials_io/materials.h"
+#include "numerics/lapack.h"
 #include "planar/input_guard.h"
 #include "planar/layer_records.h"
 #include "planar/output_checks.h"
@@ -77,6 +78,7 @@ const SetupDialect kPlanar = {
     },
     false,
     run_bytes,
+    run_calls_library,
     {".re", ".rm", ".te", ".tm"},
 };
 
@@ -140,6 +142,22 @@ const SetupDialect& planar_setup_dialect() { return kPlanar; }
 
 RunFailure not_enough_memory(PauseKind pause) {
   return RunFailure::message(99, " error: not enough memory", pause);
+}
+
+Outcome check_run_memory(const SetupDialect& d, const RunConfig& cfg) {
+  if (!d.run_bytes) return std::nullopt;
+  // A name not yet read is blank; one that begins with 0 asks for no file.
+  bool matrix_files = false;
+  for (int i = 0; i < 4; ++i)
+    matrix_files |= d.out_mat_ext[i] && cfg.out_mat[i][0] != '0' && cfg.out_mat[i][0] != ' ';
+  const bool library = !d.run_calls_library || d.run_calls_library(cfg.kinds);
+  // The margin holds what the count leaves out: the files' buffers, texts and rows, and
+  // the room the allocator cannot give back between the layers' matrices (up to 6 %).
+  double need = d.run_bytes(cfg.n, cfg.kinds, cfg.ipol, matrix_files) * 1.1 + 2.0 * 1048576.0;
+  if (library) need += numerics::lapack::library_buffer_bytes();
+  if (!(need <= platform::memory_room())) return not_enough_memory(d.pause);
+  if (library) numerics::lapack::take_library_buffer();
+  return std::nullopt;
 }
 
 int read_command_line(int argc, char** argv, RunConfig& cfg) {
@@ -292,11 +310,10 @@ Outcome read_input_and_stack_head(const SetupDialect& d, RunConfig& cfg, RunFile
   if (n < 1) return d.fail(SetupMsg::no_orders);
   if (cfg.iomin > 0 || cfg.iomax < 0) return d.fail(SetupMsg::no_order0);
   // A count beyond 32 bits has arrays that no memory holds; any other count is checked
-  // against the memory the process can be given before any array is allocated.
+  // against the memory the process can still be given before any array is allocated.
   if (n > std::numeric_limits<int>::max()) return not_enough_memory(d.pause);
   cfg.n = static_cast<int>(n);
-  if (d.run_bytes && !(d.run_bytes(cfg.n) <= platform::memory_limit()))
-    return not_enough_memory(d.pause);
+  if (auto f = check_run_memory(d, cfg)) return f;
   // k0 = 2 pi / lambda: a wavelength of zero or below (also a scan value) has no fields.
   if (!(cfg.lambda > 0.0)) return RunFailure::message(37, " error: lambda <= 0", d.pause);
 
@@ -425,6 +442,7 @@ Outcome planar_setup(int argc, char** argv, RunConfig& cfg, RunFiles& files) {
   // guarded as an input.
   if (auto f = check_stack_records(d, planar_layer_dialect(), cfg, files)) return f;
   // The stack is known from here on (cfg.kinds); nothing has been deleted or written.
+  if (auto f = check_run_memory(d, cfg)) return f;
   if (auto f = prepare_outputs(d, cfg, files)) return f;
   write_summary(cfg);
   return std::nullopt;

@@ -73,8 +73,10 @@ struct SetupDialect {
   // Take a shared advisory lock on the control file and the three named files once
   // they are open (a file that cannot be locked counts as one that cannot be opened).
   bool lock_inputs = false;
-  // Bytes of the arrays that the run allocates once its order count n is known.
-  double (*run_bytes)(int n) = nullptr;
+  // Bytes that a run takes from the set-up on, at their peak (see run_bytes), and
+  // whether it calls the BLAS library.
+  double (*run_bytes)(int n, const StackKinds& kinds, int ipol, bool matrix_files) = nullptr;
+  bool (*run_calls_library)(const StackKinds& kinds) = nullptr;
   // Extensions of the per-order result files (after the order tag); nullptr: none.
   const char* order_exts[8] = {};
   // The output modes |iout| from 4 up to this one write result rows to the all-orders
@@ -88,6 +90,14 @@ const SetupDialect& planar_setup_dialect();
 
 // A run whose arrays cannot be allocated: " error: not enough memory", status 99.
 RunFailure not_enough_memory(PauseKind pause);
+
+// Whether the run fits in the memory the process can still be given: what the run
+// needs for its order count, the kinds of its stack, its polarisations and matrix
+// files as far as they are read, and the BLAS library's own buffer when the run calls
+// the library, with a margin of 10 % and 2 MiB. A run that fits has the library take
+// its buffer at once, so that no later request of the library can fail; one that does
+// not gives " error: not enough memory", status 99, before anything is allocated.
+Outcome check_run_memory(const SetupDialect& dialect, const RunConfig& cfg);
 
 // The files of the set-up while it reads them; `stack` stays open for the layer loop.
 struct RunFiles {

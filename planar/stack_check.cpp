@@ -47,11 +47,13 @@ Outcome check_stack_records(const SetupDialect& d, const LayerDialect& ld, RunCo
     switch (rec.type) {
       case 2:
       case 3:
+        ++kinds.coupling;
         kinds.profiled = true;
         kinds.max_values = std::max<long long>(kinds.max_values, rec.ns);
         break;
       case 4:
       case 5:
+        ++kinds.coupling;
         (rec.slant == 0.0 ? kinds.grating : kinds.slanted) = true;
         kinds.max_values = std::max<long long>(kinds.max_values, rec.ieps);
         break;

@@ -62,14 +62,47 @@ void halfspace_modes(bool l_te, const CVector& kz, cplx eps, CMatrix& A2, CMatri
   }
 }
 
-double run_bytes(int n) {
+double run_bytes(int n, const StackKinds& kinds, int ipol, bool matrix_files) {
   if (n > std::numeric_limits<int>::max() / 6) return HUGE_VAL;
   const double dn = n;
-  // The state, the mode and work matrices, and the workspace's four scratch matrices.
-  const double matrices = 14.0 * dn * dn * sizeof(cplx);
-  const double vectors = dn * (2.0 * sizeof(double) + sizeof(int) + 4.0 * sizeof(cplx));
-  return matrices + vectors;
+  const bool te = ipol != 3, tm = ipol != 2;
+  const bool coupling = kinds.profiled || kinds.grating || kinds.slanted;
+  const bool toeplitz = kinds.grating || kinds.slanted;
+  // Counted in matrices of order n, beside the whole run's ten (states, mode and work
+  // matrices). The workspace of the full steps: the LU factors, the right-hand sides and
+  // their transpose, and the identity of the inverses of a grating in TM.
+  const double steps = 3.0 + (toeplitz && tm ? 1.0 : 0.0);
+  // The workspace that a layer finds when another coupling layer came before it.
+  const double found = kinds.coupling > 1 ? steps : 0.0;
+  double layer = 0.0;
+  if (kinds.profiled) layer = std::fmax(layer, steps);
+  // E, A, the eigen-matrix and the eigenvectors; for TM the inverses of E and A.
+  if (kinds.grating) layer = std::fmax(layer, (tm ? 6.0 : 4.0) + steps);
+  if (kinds.slanted) {
+    // E, A, the eigen-matrix and the eigenvectors of order 2n, and while these are
+    // reordered their copy; for TM also the inverse of A, the matrix that the eigen-matrix
+    // does not read and the five matrices that build it (or the copy), beside the
+    // workspace of TE's steps and the inverse's identity.
+    if (te) layer = std::fmax(layer, 14.0 + found);
+    if (tm) layer = std::fmax(layer, 17.0 + (te ? steps : std::fmax(found, 1.0)));
+    layer = std::fmax(layer, 10.0 + (tm ? 2.0 : 0.0) + steps);
+  }
+  // The superstrate step: the LU factors and two products (a stack of films alone), or
+  // the workspace with a second product, E and A of the last grating record and, for
+  // full matrices, the columns through the films above the last coupling layer.
+  const double last = coupling ? steps + 1.0 : 3.0;
+  const double columns = matrix_files && coupling ? 1.0 : 0.0;
+  layer = std::fmax(layer, last + (toeplitz ? 2.0 : 0.0) + columns);
+  // The text of a diffraction-matrix file, 35 characters per element, while its string
+  // grows: up to three times that.
+  if (matrix_files) layer = std::fmax(layer, last + 3.0 * 35.0 / sizeof(cplx));
+  const double matrices = (10.0 + layer) * dn * dn * sizeof(cplx);
+  // Vectors of n elements (order set, kz, the eigen solver's, the row products' strips)
+  // and the points, segments or samples of one record with their scratch.
+  return matrices + 4096.0 * dn + 128.0 * static_cast<double>(kinds.max_values);
 }
+
+bool run_calls_library(const StackKinds&) { return true; }
 
 void start_run(PlanarRun& run, int iomin, int n, double lambda, double perd, double theta_i,
                cplx nk_sup, double d_sup, bool pol_te, bool pol_tm, bool l_info,

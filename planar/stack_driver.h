@@ -9,6 +9,7 @@
 #include "numerics/film_stack.h"
 #include "numerics/recursion.h"
 #include "numerics/workspace.h"
+#include "planar/run_config.h"
 #include "planar/run_failure.h"
 
 namespace materials_io {
@@ -81,10 +82,16 @@ void propagate_homog(double d, const CVector& kz, CMatrix& C, CMatrix& D, int n)
 void halfspace_modes(bool l_te, const CVector& kz, cplx eps, CMatrix& A2, CMatrix& A1,
                      CMatrix& B2, CMatrix& B1, int n);
 
-// Bytes of the arrays that a run of n orders holds from start_run on (ten matrices of
-// order n, the four scratch matrices of its workspace, seven vectors), as a real so that no count can overflow; +infinity when the workspace
-// 3N of a slanted layer's eigenproblem (order N = 2n) is beyond a 32-bit integer.
-double run_bytes(int n);
+// Bytes that a run of n orders takes from the set-up on, at their peak, for a stack of
+// the given kinds, the polarisations ipol (1 both, 2 TE, 3 TM; 0, not yet read, counts
+// as both) and with or without diffraction-matrix files: the whole-run arrays and the
+// workspace, the matrices of the largest layer, the text of a matrix file and the
+// values of the largest record. A real, so that no count can overflow; +infinity when
+// the workspace 3N of a slanted layer's eigenproblem (order N = 2n) is beyond a 32-bit
+// integer.
+double run_bytes(int n, const StackKinds& kinds, int ipol, bool matrix_files);
+// Whether such a run calls the BLAS library: always (the superstrate step factorises).
+bool run_calls_library(const StackKinds& kinds);
 
 // Driver steps, in the order of a run.
 // Wave numbers, order set, the run's arrays and the superstrate's kz (theta_i in radians);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -277,19 +278,43 @@ bool WholeFile::commit(std::string_view text) {
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-double memory_limit() {
-  double limit = HUGE_VAL;
+namespace {
+
+// A size in kB of /proc/self/status ("VmSize:", "VmData:"), in bytes; -1 when missing.
+double status_bytes(const char* key) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1.0;
+  const std::size_t len = std::strlen(key);
+  char line[256];
+  double bytes = -1.0;
+  while (bytes < 0.0 && std::fgets(line, sizeof line, f) != nullptr)
+    if (std::strncmp(line, key, len) == 0) bytes = std::atof(line + len) * 1024.0;
+  std::fclose(f);
+  return bytes;
+}
+
+}  // namespace
+
+double memory_room() {
+  double room = HUGE_VAL;
   struct sysinfo si {};
   if (::sysinfo(&si) == 0) {
     const double unit = si.mem_unit > 0 ? static_cast<double>(si.mem_unit) : 1.0;
-    limit = (static_cast<double>(si.totalram) + static_cast<double>(si.totalswap)) * unit;
+    room = (static_cast<double>(si.totalram) + static_cast<double>(si.totalswap)) * unit;
   }
-  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+  // The address-space limit counts every mapping, the data-size limit the private
+  // writable ones (heap and anonymous mappings).
+  const struct {
+    int resource;
+    const char* held;
+  } limits[] = {{RLIMIT_AS, "VmSize:"}, {RLIMIT_DATA, "VmData:"}};
+  for (const auto& l : limits) {
     struct rlimit rl {};
-    if (::getrlimit(resource, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
-      limit = std::fmin(limit, static_cast<double>(rl.rlim_cur));
+    if (::getrlimit(l.resource, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) continue;
+    const double held = status_bytes(l.held);
+    room = std::fmin(room, static_cast<double>(rl.rlim_cur) - (held > 0.0 ? held : 0.0));
   }
-  return limit;
+  return room;
 }
 
 void set_flush_to_zero() {

@@ -82,10 +82,11 @@ class WholeFile {
 
 void sleep_ms(int ms);
 
-// The most memory, in bytes, that the process can ever be given: the machine's
-// physical memory and swap, or less when an address-space or data-size limit of the
-// process is set. +infinity when the system does not tell.
-double memory_limit();
+// The most memory, in bytes, that the process can still be given: the machine's
+// physical memory and swap, or less when an address-space limit (less the virtual size
+// the process already has) or a data-size limit (less its data size) is set.
+// +infinity when the system does not tell.
+double memory_room();
 
 // Flush-to-zero and denormals-are-zero for the whole process (x86-64 MXCSR bits 15
 // and 6); a no-op on other processors.

@@ -671,7 +671,7 @@ TEST(SoundFiles, RewriteKeepsWhatTheNameStandsFor) {
          EXPECT_EQ(::chown(dir.path(name).c_str(), other_uid, other_gid), 0);
          return name;
        },
-       true, true},
+       true},
       {"a file of another owner in that owner's sticky folder", {{10, "'shared/m'"}},
        "shared/m.rte", "shared/m.rco",
        [&](const TempDir& dir, const std::string& name) {
@@ -682,7 +682,7 @@ TEST(SoundFiles, RewriteKeepsWhatTheNameStandsFor) {
          EXPECT_EQ(::chown(dir.path(name).c_str(), other_uid, other_gid), 0);
          return name;
        },
-       true, true},
+       true},
   };
   // The links of the folder, each with its target.
   auto links_of = [](const TempDir& dir) {
@@ -958,6 +958,96 @@ TEST(SoundFiles, NonFiniteResultsWriteNothing) {
       EXPECT_EQ(dir.read("res.txt").find("reflection"), std::string::npos);
       for (const char* name : {"m.rte", "m.rco", "p.kpr", "energy_error.txt"})
         EXPECT_FALSE(dir.exists(name)) << name;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- memory limits, both programs
+
+// The files of a run of `orders` orders (-(orders - 1)/2 .. (orders - 1)/2) through one
+// layer over glass, its rows of order 0 to res.txt (iout 6).
+RunFiles one_layer_run(int orders, const std::string& layer) {
+  RunFiles f;
+  const std::string h = std::to_string((orders - 1) / 2);
+  f.files["input.txt"] = "-" + h + "\n" + h + "\n10.0\n30.0\n1.0\nT\nT\n";
+  f.files["stack.txt"] = "1D_Stack\n1.5\n1\n0\n(1.0,0.0)\n0.0\n0\n(1.5,0.0)\n0.0\n" + layer;
+  f.files["out.ctr"] = "T\n6\nF\nres.txt\n0\nF\n0 0\n0 0\n0 0\n0 0\n0\n0\n0\n0\n1\nF\n";
+  return f;
+}
+
+// Under a limit of its address space (ulimit -v) or of its data size (ulimit -d) a run
+// completes, or it is refused at once with status 99, before its summary and before it
+// writes a file: it never hangs in the linear-algebra library, nor runs out of memory
+// half-way. Each kind of stack under a limit just below the measured peak of a run of
+// the reference build (the OpenBLAS build needs 128 MiB more, its library's buffer) and
+// under one comfortably above the peak of the OpenBLAS build; between the two the run
+// may end either way.
+TEST(SoundFiles, MemoryLimitGivesAResultOrStatus99) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves its shadow memory when it starts, which "
+                  "no address-space or data-size limit of these sizes leaves room for";
+#endif
+  struct Case {
+    const char* env;
+    const char* name;
+    std::string layer;
+    int orders;
+    const char* option;  // of ulimit: -v address space, -d data size
+    // Limits in kB: the run is refused under `below`, completes under `above`, and
+    // either under `between` (0: none).
+    int below, between, above;
+  };
+  const std::string film = "1\n0\n(2.0,0.0)\n0.1\n";
+  const std::string polygon = "2\n0\n(1.0,0.0)\n0\n(1.5,0.0)\n3\n0.0 0.0\n0.75 0.1\n1.5 0.0\n";
+  const std::string polygon_conical = "2\n(1.0,0.0)\n(1.5,0.0)\n3\n0.0 0.0\n0.75 0.1\n1.5 0.0\n";
+  const std::string grating = "4\n2\n0\n(2.0,0.0)\n0.75\n0\n(1.0,0.0)\n1.5\n0.5 // lamellar\n";
+  const std::string slanted = "4\n2\n0\n(2.0,0.0)\n0.75\n0\n(1.0,0.0)\n1.5\n0.5 20 // slanted\n";
+  const std::vector<Case> cases = {
+      {"RCWA1D", "film", film, 501, "-v", 64000, 0, 300000},
+      {"RCWA1D", "polygon", polygon, 501, "-v", 68000, 0, 300000},
+      {"RCWA1D", "grating", grating, 401, "-v", 64000, 0, 300000},
+      {"RCWA1D", "slanted grating", slanted, 301, "-v", 57000, 0, 300000},
+      {"RCWA1D", "film", film, 201, "-d", 8000, 100000, 190000},
+      {"RCWA1D_CONICAL", "film", film, 301, "-v", 51000, 0, 110000},
+      {"RCWA1D_CONICAL", "polygon", polygon_conical, 251, "-v", 66000, 0, 300000},
+      {"RCWA1D_CONICAL", "grating", grating, 301, "-v", 78000, 0, 320000},
+      {"RCWA1D_CONICAL", "slanted grating", slanted, 201, "-v", 63000, 0, 300000},
+      {"RCWA1D_CONICAL", "grating", grating, 201, "-d", 0, 100000, 220000},
+  };
+  enum Outcome { refused, either, completes };
+  for (const Case& c : cases) {
+    const bool conical = std::string(c.env) == "RCWA1D_CONICAL";
+    for (const Outcome outcome : {refused, either, completes}) {
+      const int kb = outcome == refused ? c.below : outcome == either ? c.between : c.above;
+      if (kb == 0) continue;
+      const std::string name = std::string(c.env) + ": " + c.name + ", ulimit " + c.option +
+                               " " + std::to_string(kb);
+      SCOPED_TRACE(name);
+      TempDir dir;
+      for (const auto& [file, text] : one_layer_run(c.orders, c.layer).files)
+        dir.write(file, text);
+      const std::string limit = "ulimit " + std::string(c.option) + " " + std::to_string(kb);
+      const RunResult r = testing_support::run_program(
+          "/bin/sh", {"-c", limit + " && exec \"$0\"", testing_support::program_path(c.env)},
+          dir.dir(), "", 120.0);
+      ASSERT_FALSE(r.timed_out);
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.errors, "");
+      const bool done = r.status == 1;
+      if (outcome != either) {
+        EXPECT_EQ(done, outcome == completes) << r.output;
+      }
+      if (done) {
+        EXPECT_NE(dir.read("res.txt").find("reflection"), std::string::npos);
+        EXPECT_TRUE(dir.exists("energy_error.txt"));
+      } else {
+        EXPECT_EQ(r.status, 99);
+        EXPECT_TRUE(ends_with(r.output, failure_tail(" error: not enough memory", conical)))
+            << r.output;
+        EXPECT_EQ(r.output.find(" Incidence Angle ="), std::string::npos);
+        EXPECT_FALSE(dir.exists("res.txt"));
+        EXPECT_FALSE(dir.exists("energy_error.txt"));
+      }
     }
   }
 }
