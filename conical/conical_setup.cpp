@@ -118,7 +118,7 @@ void parse_grating_line_conical(const std::string& line, double& thickness, doub
 
 Outcome conical_setup(int argc, char** argv, RunConfig& cfg, planar::RunFiles& files) {
   const planar::SetupDialect& d = conical_setup_dialect();
-  if (auto f = planar::start_run(d, argc, argv, cfg)) return f;
+  if (auto f = planar::command_line_and_banner(d, argc, argv, cfg)) return f;
   if (auto f = planar::open_run_files(d, cfg, files)) return f;
   if (auto f = planar::read_input_and_stack_head(d, cfg, files)) return f;
   period_block.perd = cfg.perd;

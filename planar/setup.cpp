@@ -197,7 +197,7 @@ void write_banner(const SetupDialect& dialect) {
   say({});
 }
 
-Outcome start_run(const SetupDialect& d, int argc, char** argv, RunConfig& cfg) {
+Outcome command_line_and_banner(const SetupDialect& d, int argc, char** argv, RunConfig& cfg) {
   const int bad = read_command_line(argc, argv, cfg);
   write_banner(d);
   if (bad != 0) {
@@ -433,7 +433,7 @@ void write_summary(RunConfig& cfg) {
 
 Outcome planar_setup(int argc, char** argv, RunConfig& cfg, RunFiles& files) {
   const SetupDialect& d = planar_setup_dialect();
-  if (auto f = start_run(d, argc, argv, cfg)) return f;
+  if (auto f = command_line_and_banner(d, argc, argv, cfg)) return f;
   if (auto f = open_run_files(d, cfg, files)) return f;
   if (auto f = read_input_and_stack_head(d, cfg, files)) return f;
   if (auto f = read_output_control(d, cfg, files)) return f;

@@ -124,7 +124,7 @@ void write_scan_echo(const RunConfig& cfg);
 // The command line, the banner and the scan echo. An argument that cannot be read stops
 // the run right after the banner (status 97, the message names the argument); an iter of
 // magnitude beyond 9999 right after the scan echo (status 98).
-Outcome start_run(const SetupDialect& d, int argc, char** argv, RunConfig& cfg);
+Outcome command_line_and_banner(const SetupDialect& d, int argc, char** argv, RunConfig& cfg);
 // Finds and opens the control file and the three files it names.
 Outcome open_run_files(const SetupDialect& dialect, RunConfig& cfg, RunFiles& files);
 // The input file and the stack-file head with the overrides; closes the control file
